@@ -1,0 +1,21 @@
+// Environment: the list of entries sorted by key, ending with an empty node.
+#pragma once
+
+#include "tindle.h"
+
+t_list **init_env(char **env);
+void add_sort(t_list **head, t_env *var);
+// Lends the value of key, or a static "" when absent.
+char *get_value_by_key(const char *key, t_list **head);
+int set_value_by_key(const char *key, char *value, t_list **head);
+int create_value_by_key(char *key, char *value, t_list **head);
+int create_value_by_key_dup(const char *key, const char *value, t_list **env);
+int delete_by_key(const char *key, t_list **head);
+char **env_to_strs(t_list **head);
+int possible_key(const char *key);
+char *get_key(const char *str);
+char *get_value(const char *str);
+int get_index(const char *s, char c);
+void env_del(void *ptr);
+void swap_env(void **a, void **b);
+void swap_env_3(void **a, void **b, void **c);

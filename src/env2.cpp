@@ -1,0 +1,60 @@
+#include "env.h"
+
+// Index of the first c before the terminator, or -1.
+int get_index(const char *s, char c)
+{
+    for (int i = 0; s[i] != '\0'; i++) {
+        if (s[i] == c)
+            return i;
+    }
+    return -1;
+}
+
+// *a gets *b, *b gets *c, *c gets the old *a.
+void swap_env_3(void **a, void **b, void **c)
+{
+    void *first = *a;
+
+    *a = *b;
+    *b = *c;
+    *c = first;
+}
+
+void swap_env(void **a, void **b)
+{
+    void *first = *a;
+
+    *a = *b;
+    *b = first;
+}
+
+void env_del(void *ptr)
+{
+    t_env *entry = static_cast<t_env *>(ptr);
+
+    if (entry == nullptr)
+        return;
+    if (entry->key != nullptr)
+        free(entry->key);
+    if (entry->value != nullptr)
+        free(entry->value);
+    free(entry);
+}
+
+// New table of "key=value" texts in list order. A text that cannot be made
+// leaves its slot null, which ends the table there.
+char **env_to_strs(t_list **head)
+{
+    int size = ox_lstsize(*head);
+    if (size == 0)
+        size = 1;
+    char **tab = static_cast<char **>(ox_calloc(size, sizeof(char *)));
+    if (tab == nullptr)
+        return nullptr;
+    size_t slot = 0;
+    for (t_list *node = *head; node != nullptr && node->content != nullptr; node = node->next) {
+        const t_env *entry = static_cast<const t_env *>(node->content);
+        tab[slot++] = ox_strmerger(3, entry->key, "=", entry->value);
+    }
+    return tab;
+}

@@ -1,0 +1,81 @@
+#include "env.h"
+
+// New text after the first '=' of str ("" when there is none).
+char *get_value(const char *str)
+{
+    char *value = static_cast<char *>(ox_calloc(ox_strlen(str) + 1, 1));
+    if (value == nullptr)
+        return nullptr;
+    const int equal = get_index(str, '=');
+    if (equal < 0)
+        return value;
+    size_t len = 0;
+    for (const char *p = str + equal + 1; *p != '\0'; p++)
+        value[len++] = *p;
+    return value;
+}
+
+// New text before the first '=' of str (all of str when there is none).
+char *get_key(const char *str)
+{
+    char *key = static_cast<char *>(ox_calloc(ox_strlen(str) + 1, 1));
+    if (key == nullptr)
+        return nullptr;
+    for (size_t i = 0; str[i] != '\0' && str[i] != '='; i++)
+        key[i] = str[i];
+    return key;
+}
+
+// The caller keeps key and value. 1 when memory runs out.
+int create_value_by_key_dup(const char *key, const char *value, t_list **env)
+{
+    char *key_dup = ox_strdup(key);
+    if (key_dup == nullptr) {
+        ox_eprintf("tindle: malloc failed\n");
+        return 1;
+    }
+    char *value_dup = ox_strdup(value);
+    if (value_dup == nullptr) {
+        free(key_dup);
+        ox_eprintf("tindle: malloc failed\n");
+        return 1;
+    }
+    if (create_value_by_key(key_dup, value_dup, env) != 0) {
+        free(key_dup);
+        free(value_dup);
+        return 1;
+    }
+    return 0;
+}
+
+// Unlinks and releases the first entry with key; the end node stays.
+int delete_by_key(const char *key, t_list **head)
+{
+    t_list *previous = nullptr;
+
+    for (t_list *node = *head; node->next != nullptr; node = node->next) {
+        if (ox_strcmp(static_cast<t_env *>(node->content)->key, key) == 0) {
+            if (previous == nullptr)
+                *head = node->next;
+            else
+                previous->next = node->next;
+            ox_lstdelone(node, env_del);
+            return 0;
+        }
+        previous = node;
+    }
+    return 1;
+}
+
+// 1 when key may name a variable: no leading digit, only letters, digits
+// and '_'. The empty key passes.
+int possible_key(const char *key)
+{
+    if (ox_isdigit(key[0]))
+        return 0;
+    for (size_t i = 0; key[i] != '\0'; i++) {
+        if (!ox_isalnum(key[i]) && key[i] != '_')
+            return 0;
+    }
+    return 1;
+}

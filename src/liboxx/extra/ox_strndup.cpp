@@ -1,0 +1,17 @@
+#include "liboxx/liboxx.h"
+
+char *ox_strndup(const char *src, size_t n)
+{
+    // An empty source gives no string at all, not an empty one.
+    if (!*src)
+        return nullptr;
+    // n + 1 would wrap to 0: such a block could never be had anyway.
+    if (n + 1 == 0)
+        return nullptr;
+    char *d = static_cast<char *>(ox_calloc(n + 1, 1));
+    if (!d)
+        return nullptr;
+    for (size_t i = 0; i < n && src[i]; i++)
+        d[i] = src[i];
+    return d;
+}

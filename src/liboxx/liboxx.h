@@ -1,0 +1,69 @@
+// liboxx: the shell's only string, memory, list and output routines.
+// Every output routine issues one write() per byte and ignores its result.
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+
+struct s_list {
+    void *content;
+    s_list *next;
+};
+typedef s_list t_list;
+
+// libox
+int ox_isdigit(int c);
+int ox_isalnum(int c);
+size_t ox_strlen(const char *s);
+char *ox_strchr(const char *s, int c);
+int ox_strcmp(const char *s1, const char *s2);
+int ox_strncmp(const char *s1, const char *s2, size_t n);
+char *ox_strnstr(const char *big, const char *little, size_t len);
+int ox_atoi(const char *nptr);
+void *ox_memset(void *s, int c, size_t n);
+void ox_bzero(void *s, size_t n);
+void *ox_calloc(size_t nmemb, size_t size);
+char *ox_strdup(const char *s);
+char *ox_substr(const char *s, unsigned int start, size_t len);
+char *ox_strjoin(const char *s1, const char *s2);
+char *ox_itoa(int n);
+char **ox_split(const char *s, char c);
+void *ox_cancel(void **tab, size_t len);
+void ox_putchar_fd(char c, int fd);
+void ox_putstr_fd(const char *s, int fd);
+void ox_putendl_fd(const char *s, int fd);
+int ox_lstsize(t_list *lst);
+void ox_lstdelone(t_list *lst, void (*del)(void *));
+void ox_lstclear(t_list **lst, void (*del)(void *));
+
+// extra
+int ox_is_in(const char *str, char c);
+int ox_contain_only(const char *str, char c);
+int ox_contain_only_str(const char *str, const char *to_find);
+char *ox_strndup(const char *src, size_t n);
+char *ox_strfjoin(char *s1, char *s2);      // releases both operands on success
+char *ox_strmerger(size_t arg_len, ...);    // arg_len const char * operands
+void ox_freer_tab(char **tab);
+void ox_freer_tab_ultimate(size_t len, ...); // len char ** tables
+void ox_freer_ultimate(size_t len, ...);     // len pointers
+
+// printf: formatted output straight to a descriptor, one write() per byte.
+// The engine's helpers take the argument list by address so that every
+// conversion consumes from the caller's list.
+int ox_printf(const char *format, ...);
+int ox_eprintf(const char *format, ...);
+int ox_dprintf(int fd, const char *format, ...);
+int ox_vdprintf(int fd, const char *format, va_list va);
+int ox_skipflag(const char *str);
+int ox_isarg(int c);
+int ox_dprintflag(int fd, const char *flag, va_list *va);
+int ox_dprintarg(int fd, int arg, va_list *args);
+int ox_putchar_fd_p(int fd, char c);
+int ox_putstr_fd_p(int fd, const char *str);
+int ox_dprintl_base(int fd, long long n, const char *base);
+int ox_dprintul_base(int fd, unsigned long long n, const char *base);
+int ox_dprintul(int fd, unsigned long long n);
+int ox_dprintx(int fd, unsigned int n);
+int ox_dprint_upperx(int fd, unsigned int n);
+int ox_dprintptr(int fd, void *ptr);
+int ox_dprintstrtab(int fd, char **tab);

@@ -1,0 +1,27 @@
+// Line checking and shaping: quote-aware primitives, syntax check, spacing.
+#pragma once
+
+#include <sys/types.h>
+
+#include "tindle.h"
+
+// Quote state of position n: 0 outside quotes, 1 in '...', 2 in "...",
+// counted before the character at n.
+int ox_is_in_quote(const char *str, size_t n);
+size_t ox_strncpy(char *dst, const char *src, size_t n);
+// New text: str with [start, stop) replaced by fill; null on failure.
+char *ox_strreplace(const char *str, const char *fill, size_t start, size_t stop);
+ssize_t ox_strnchr(const char *str, char c);
+size_t ox_seglen_quoted(const char *str, char c);
+// Segments of s at separators c outside quotes; null when s is null or on failure.
+char **ox_split_quoted(const char *s, char c);
+void ox_strshift(char *str, int shift);
+char *ox_quote_remover(char *str);
+int ox_str_is_empty(const char *str);
+
+// Syntax check of the line as typed: 0 passes; 1 rejected (exit_code set to 2).
+int ox_syntatic_verif(t_data *data, const char *str);
+int ox_empty_verif(const char *str);
+
+// New normalised copy of str (operators as words, single blanks); null on failure.
+char *ox_normalizer(const char *str);

@@ -1,0 +1,129 @@
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+#include <readline/history.h>
+#include <readline/readline.h>
+
+#include "builtins/builtins.h"
+#include "cmds.h"
+#include "execution.h"
+#include "line.h"
+#include "redir.h"
+#include "shell.h"
+
+namespace {
+
+// A redirection stage rejected the line: the variant build ends the shell.
+#ifdef TINDLE_VARIANT
+constexpr int kRejectedLine = 1;
+#else
+constexpr int kRejectedLine = 0;
+#endif
+
+void close_line_fds(int infile, int outfile)
+{
+    if (outfile > 2)
+        close(outfile);
+    if (infile > 2)
+        close(infile);
+}
+
+void release_cmds(t_list **cmds)
+{
+    ox_lstclear(cmds, ox_cmddel);
+    free(cmds);
+}
+
+} // namespace
+
+int ox_interactive(void)
+{
+    static int interactive = -1;
+
+    if (interactive < 0)
+        interactive = isatty(0);
+    return interactive;
+}
+
+char *ox_get_user_input(void)
+{
+    char *pwd = get_pwd(2);
+    if (pwd == nullptr)
+        return nullptr;
+    if (!ox_interactive()) {
+        free(pwd);
+        return ox_read_line(0);
+    }
+    char *prompt = ox_strmerger(2, pwd, "$ ");
+    free(pwd);
+    if (prompt == nullptr) {
+        ox_eprintf("tindle: malloc failed\n");
+        return nullptr;
+    }
+    char *line = readline(prompt);
+    if (line != nullptr && ox_strcmp(line, "") != 0)
+        add_history(line);
+    free(prompt);
+    return line;
+}
+
+int ox_tindle(t_data *data, char *line)
+{
+    if (ox_syntatic_verif(data, line) != 0)
+        return 1;
+    char *line_clean = ox_normalizer(line);
+    if (line_clean == nullptr)
+        return 1;
+    const int outfile = ox_outfile(data, line_clean);
+    if (outfile == kRejected) {
+        free(line_clean);
+        return kRejectedLine;
+    }
+    const int infile = ox_infile(data, line_clean);
+    if (infile == kRejected) {
+        close_line_fds(0, outfile);
+        free(line_clean);
+        return kRejectedLine;
+    }
+    if (ox_gen_exit_code_var(data) != 0) {
+        close_line_fds(infile, outfile);
+        free(line_clean);
+        return 1;
+    }
+    t_list **cmds = ox_parse_cmds(data, line_clean, infile, outfile);
+    if (cmds == nullptr) {
+        close_line_fds(infile, outfile);
+        free(line_clean);
+        return 1;
+    }
+    const int r = ox_cmds_executor(data, cmds) != 0 ? 1 : 0;
+    release_cmds(cmds);
+    free(line_clean);
+    return r;
+}
+
+// Runs in signal context: touches only Readline's line state, the slot and fd 1.
+void ox_ctrlc(int num)
+{
+    (void)num;
+    const int pid = *ox_get_heredoc();
+    if (pid != 0) {
+        kill(pid, SIGQUIT);
+        return;
+    }
+    rl_replace_line("", 0);
+    rl_on_new_line();
+    ox_putchar_fd('\n', 1);
+    rl_redisplay();
+}
+
+void ox_quit(int num)
+{
+    (void)num;
+    if (*ox_get_heredoc() != 0)
+        ox_printf("pb");
+    else
+        ox_printf("bozoman");
+}

@@ -1,0 +1,25 @@
+// Redirections: the line's one output and one input, and here-documents.
+#pragma once
+
+#include "tindle.h"
+
+// Output stage: 1 (none), a descriptor, kNoFd, or kRejected. Cuts the
+// redirections out of line in place.
+int ox_outfile(t_data *data, char *line);
+// Input stage: 0 (none), a descriptor, kNoFd, or kRejected. Reads the line's
+// here-documents. Cuts the redirections out of line in place.
+int ox_infile(t_data *data, char *line);
+
+// New descriptor on path (truncated / appended, created 0644), or -1 after
+// "Permission denied".
+int ox_file_is_writable(const char *path);
+int ox_file_is_appendable(const char *path);
+// 1 when path can be opened and read, else 0 after writing the reason.
+int ox_file_is_readable(const char *path);
+int ox_file_is_executable(const char *path);
+
+// Reads a here-document ended by the line stop. A rewound descriptor holding
+// it, or -1. The caller owns the descriptor.
+int ox_heredoc(const char *stop);
+// In the child: reads the lines and writes the document to fd.
+int ox_heredoc_creator(const char *stop, int fd);

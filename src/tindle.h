@@ -1,0 +1,40 @@
+// Types and sentinel values shared by every stage of the shell.
+#pragma once
+
+#include <sys/types.h>
+
+#include "liboxx/liboxx.h"
+
+// One environment entry; owns both strings.
+struct s_env {
+    char *key;
+    char *value;
+};
+typedef s_env t_env;
+
+// One command of a pipeline.
+struct s_cmd {
+    int fd_in;        // standard input of the command; kNoFd: none usable
+    int fd_out;       // standard output of the command; kNoFd: none usable
+    char *executable; // args[0] itself until the executor replaces it
+    char **args;      // null-terminated, owned
+    pid_t pid;        // program started for this command and not yet reaped, else 0
+};
+typedef s_cmd t_cmd;
+
+// The shell's state for the whole run.
+struct s_data {
+    t_list **env;        // head cell of the sorted environment list
+    int exit_code;       // status of the last command
+    char *exit_code_str; // exit_code as text at the last refresh, read by $?
+};
+typedef s_data t_data;
+
+// Descriptor values handed between stages.
+constexpr int kNoFd = -1;     // unusable input or output: the command is not started
+constexpr int kRejected = -2; // a redirection stage rejected the line
+
+// Results of the built-in dispatch (0 or more: the built-in's status).
+constexpr int kNotBuiltin = -1;
+constexpr int kExitAccepted = -2;
+constexpr int kExitRefused = -3;
