@@ -2,7 +2,8 @@
 
 #include <cstdlib>
 
-namespace {
+namespace
+{
 
 size_t ox_seglen(const char *s, char c)
 {

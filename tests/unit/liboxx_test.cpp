@@ -1,0 +1,597 @@
+#include "liboxx/liboxx.h"
+#include "ox_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+std::string show(const char *s)
+{
+    return s ? '"' + std::string(s) + '"' : std::string("null");
+}
+
+// Takes ownership of a heap string and turns it into a value to compare.
+std::optional<std::string> take(char *s)
+{
+    if (!s)
+        return std::nullopt;
+    std::string v(s);
+    free(s);
+    return v;
+}
+
+TEST(OxCharClass, AsciiRangesOnly)
+{
+    struct Row {
+        int c;
+        int digit;
+        int alnum;
+    };
+    const Row rows[] = {
+        {'0', 1, 1}, {'9', 1, 1}, {'/', 0, 0}, {':', 0, 0},  {'a', 0, 1},
+        {'z', 0, 1}, {'A', 0, 1}, {'Z', 0, 1}, {'`', 0, 0},  {'{', 0, 0},
+        {'@', 0, 0}, {'[', 0, 0}, {0, 0, 0},   {0xE9, 0, 0}, {-23, 0, 0},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE("c=" + std::to_string(r.c));
+        EXPECT_EQ(ox_isdigit(r.c), r.digit);
+        EXPECT_EQ(ox_isalnum(r.c), r.alnum);
+    }
+}
+
+TEST(OxString, Strlen)
+{
+    const struct {
+        const char *s;
+        size_t len;
+    } rows[] = {{nullptr, 0}, {"", 0}, {"a", 1}, {"hello world", 11}, {"\xE9\xE9", 2}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(show(r.s));
+        EXPECT_EQ(ox_strlen(r.s), r.len);
+    }
+}
+
+TEST(OxString, Strchr)
+{
+    // at: index of the expected find, -1 for none.
+    const struct {
+        const char *s;
+        int c;
+        long at;
+    } rows[] = {
+        {"a=b", '=', 1}, {"ab", 0, 2},       {"ab", 'z', -1},      {"", 'a', -1}, {"", 0, 0},
+        {"aXa", 'a', 0}, {"x\xE9", 0xE9, 1}, {"ab", 'b' + 256, 1}, // c is taken as a char
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(show(r.s) + " c=" + std::to_string(r.c));
+        const char *got = ox_strchr(r.s, r.c);
+        if (r.at < 0)
+            EXPECT_EQ(got, nullptr);
+        else
+            EXPECT_EQ(got, r.s + r.at);
+    }
+}
+
+TEST(OxString, StrcmpReadsSignedBytes)
+{
+    const struct {
+        const char *s1;
+        const char *s2;
+        int want;
+    } rows[] = {
+        {"a", "\xE9", 120}, // 97 - (-23)
+        {"\xE9", "a", -120}, {"ab", "a", 98}, {"a", "ab", -98},     {"abc", "abc", 0},
+        {"", "", 0},         {"", "a", -97},  {"a\x80", "a", -128}, {"abd", "abc", 1},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(show(r.s1) + " vs " + show(r.s2));
+        EXPECT_EQ(ox_strcmp(r.s1, r.s2), r.want);
+    }
+}
+
+TEST(OxString, StrncmpReadsUnsignedBytes)
+{
+    const struct {
+        const char *s1;
+        const char *s2;
+        size_t n;
+        int want;
+    } rows[] = {
+        {"a", "\xE9", 1, -136}, // 97 - 233
+        {"abc", "abd", 2, 0},   {"abc", "abd", 3, -1},  {"x", "y", 0, 0}, {"x", "y", 1, -1},
+        {"ab", "abc", 5, -99},  {"abc", "abc", 100, 0}, {"", "", 1, 0},   {"abc", "xbc", 1, -23},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(show(r.s1) + " vs " + show(r.s2) + " n=" + std::to_string(r.n));
+        EXPECT_EQ(ox_strncmp(r.s1, r.s2, r.n), r.want);
+    }
+}
+
+TEST(OxString, Strnstr)
+{
+    const struct {
+        const char *big;
+        const char *little;
+        size_t len;
+        long at; // -1 for none
+    } rows[] = {
+        {"abcdef", "cd", 4, 2},  {"abcdef", "cd", 3, -1},
+        {"abc", "", 0, 0},       {"", "", 5, 0},
+        {"abc", "abcd", 10, -1}, {"aab", "ab", 3, 1},
+        {"abc", "c", 100, 2},    {"abc", "a", 0, -1},
+        {"ababc", "abc", 5, 2},  {"abc", "bc", SIZE_MAX, 1},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(show(r.big) + " " + show(r.little) + " len=" + std::to_string(r.len));
+        const char *got = ox_strnstr(r.big, r.little, r.len);
+        if (r.at < 0)
+            EXPECT_EQ(got, nullptr);
+        else
+            EXPECT_EQ(got, r.big + r.at);
+    }
+}
+
+TEST(OxString, AtoiWrapsWithoutGuard)
+{
+    const struct {
+        const char *s;
+        int want;
+    } rows[] = {
+        {"  \t-73abc", -73},
+        {"+-1", 0},
+        {"2147483648", INT_MIN},
+        {"-2147483648", INT_MIN},
+        {"2147483647", INT_MAX},
+        {"4294967297", 1},
+        {"\n\v\f\r 42", 42},
+        {"", 0},
+        {" + 5", 0},
+        {"--5", 0},
+        {"12 3", 12},
+        {"+7", 7},
+        {"abc", 0},
+        {"-0", 0},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(show(r.s));
+        EXPECT_EQ(ox_atoi(r.s), r.want);
+    }
+}
+
+TEST(OxMemory, MemsetAndBzeroTouchOnlyTheirBytes)
+{
+    char buf[6] = {'1', '2', '3', '4', '5', '6'};
+
+    EXPECT_EQ(ox_memset(buf + 1, 'A' + 256, 3), buf + 1);
+    EXPECT_EQ(std::string(buf, 6), "1AAA56");
+    ox_bzero(buf + 2, 2);
+    EXPECT_EQ(std::string(buf, 6), std::string("1A\0\0"
+                                               "56",
+                                               6));
+    ox_memset(buf, 'z', 0);
+    EXPECT_EQ(buf[0], '1');
+}
+
+TEST(OxMemory, CallocRefusesOverflowingProducts)
+{
+    const struct {
+        size_t nmemb;
+        size_t size;
+    } rows[] = {
+        {size_t{1} << 32, size_t{1} << 32},
+        {SIZE_MAX, 2},
+        {2, SIZE_MAX},
+        {(SIZE_MAX / 3) + 1, 3},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(std::to_string(r.nmemb) + " * " + std::to_string(r.size));
+        EXPECT_EQ(ox_calloc(r.nmemb, r.size), nullptr);
+    }
+}
+
+TEST(OxMemory, CallocZeroFills)
+{
+    // A dirty block of the same size is freed first so that it is likely reused.
+    char *dirty = static_cast<char *>(malloc(kOxBigBlock));
+    ASSERT_NE(dirty, nullptr);
+    ox_memset(dirty, 0xAA, kOxBigBlock);
+    free(dirty);
+
+    unsigned char *p = static_cast<unsigned char *>(ox_calloc(kOxBigBlock / 8, 8));
+    ASSERT_NE(p, nullptr);
+    size_t nonzero = 0;
+    for (size_t i = 0; i < kOxBigBlock; i++)
+        nonzero += p[i] != 0;
+    EXPECT_EQ(nonzero, 0u);
+    free(p);
+
+    // A request of zero bytes still reaches malloc, which hands out a block.
+    void *empty = ox_calloc(0, 8);
+    EXPECT_NE(empty, nullptr);
+    free(empty);
+}
+
+TEST(OxString, Strdup)
+{
+    const char *rows[] = {"", "abc", "\xE9x", "with space"};
+    for (const char *s : rows) {
+        SCOPED_TRACE(show(s));
+        char *d = ox_strdup(s);
+        ASSERT_NE(d, nullptr);
+        EXPECT_NE(d, s);
+        EXPECT_EQ(take(d), std::string(s));
+    }
+}
+
+TEST(OxString, StrndupOfEmptyIsNull)
+{
+    const struct {
+        const char *src;
+        size_t n;
+        std::optional<std::string> want;
+    } rows[] = {
+        {"", 0, std::nullopt}, {"", 5, std::nullopt}, {"abc", 0, ""}, {"abc", 5, "abc"},
+        {"abcdef", 3, "abc"},  {"abc", 3, "abc"},     {"a", 1, "a"},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(show(r.src) + " n=" + std::to_string(r.n));
+        EXPECT_EQ(take(ox_strndup(r.src, r.n)), r.want);
+    }
+}
+
+TEST(OxString, Substr)
+{
+    const struct {
+        const char *s;
+        unsigned int start;
+        size_t len;
+        std::optional<std::string> want;
+    } rows[] = {
+        {nullptr, 0, 5, std::nullopt},
+        {"hello", 1, 3, "ell"},
+        {"hello", 5, 3, ""},
+        {"hello", 10, 3, ""},
+        {"hello", 2, 100, "llo"},
+        {"hello", 0, 0, ""},
+        {"", 0, 4, ""},
+        {"hello", 0, SIZE_MAX, "hello"},
+        {"hello", UINT_MAX, 2, ""},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(show(r.s) + " start=" + std::to_string(r.start) +
+                     " len=" + std::to_string(r.len));
+        EXPECT_EQ(take(ox_substr(r.s, r.start, r.len)), r.want);
+    }
+}
+
+TEST(OxString, StrjoinNeedsBothOperands)
+{
+    const struct {
+        const char *s1;
+        const char *s2;
+        std::optional<std::string> want;
+    } rows[] = {
+        {nullptr, "a", std::nullopt},
+        {"a", nullptr, std::nullopt},
+        {nullptr, nullptr, std::nullopt},
+        {"", "", ""},
+        {"ab", "cd", "abcd"},
+        {"", "x", "x"},
+        {"x", "", "x"},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(show(r.s1) + " + " + show(r.s2));
+        EXPECT_EQ(take(ox_strjoin(r.s1, r.s2)), r.want);
+    }
+}
+
+TEST(OxString, StrfjoinTakesNullAsEmpty)
+{
+    const struct {
+        const char *s1;
+        const char *s2;
+        std::string want;
+    } rows[] = {
+        {nullptr, nullptr, ""}, {"a", "b", "ab"}, {nullptr, "b", "b"},
+        {"a", nullptr, "a"},    {"", "", ""},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(show(r.s1) + " + " + show(r.s2));
+        char *s1 = r.s1 ? ox_strdup(r.s1) : nullptr;
+        char *s2 = r.s2 ? ox_strdup(r.s2) : nullptr;
+        EXPECT_EQ(take(ox_strfjoin(s1, s2)), r.want);
+    }
+}
+
+TEST(OxString, StrfjoinReleasesBothOperands)
+{
+    const std::string half(kOxBigBlock, 'x');
+    const size_t before = ox_heap_in_use();
+
+    char *s1 = ox_strdup(half.c_str());
+    char *s2 = ox_strdup(half.c_str());
+    ASSERT_NE(s1, nullptr);
+    ASSERT_NE(s2, nullptr);
+    char *joined = ox_strfjoin(s1, s2);
+    ASSERT_NE(joined, nullptr);
+    const size_t len = ox_strlen(joined);
+    free(joined);
+
+    EXPECT_EQ(len, 2 * kOxBigBlock);
+    EXPECT_EQ(ox_heap_in_use(), before);
+}
+
+TEST(OxString, Strmerger)
+{
+    EXPECT_EQ(take(ox_strmerger(3, "a", "=", "b")), "a=b");
+    EXPECT_EQ(take(ox_strmerger(2, "ab", "")), "ab");
+    EXPECT_EQ(take(ox_strmerger(4, "a", "b", "c", "d")), "abcd");
+    EXPECT_EQ(take(ox_strmerger(3, "a", static_cast<const char *>(nullptr), "b")), std::nullopt);
+    EXPECT_EQ(take(ox_strmerger(3, "a", "b", static_cast<const char *>(nullptr))), std::nullopt);
+    EXPECT_EQ(take(ox_strmerger(2, static_cast<const char *>(nullptr), "b")), std::nullopt);
+}
+
+TEST(OxString, StrmergerReleasesIntermediatesNotOperands)
+{
+    const std::string part(kOxBigBlock, 'y');
+    const char *p = part.c_str();
+    const size_t before = ox_heap_in_use();
+
+    char *merged = ox_strmerger(4, p, p, p, p);
+    ASSERT_NE(merged, nullptr);
+    const size_t len = ox_strlen(merged);
+    free(merged);
+    char *failed = ox_strmerger(4, p, p, p, static_cast<const char *>(nullptr));
+
+    EXPECT_EQ(len, 4 * kOxBigBlock);
+    EXPECT_EQ(failed, nullptr);
+    EXPECT_EQ(ox_heap_in_use(), before);
+    EXPECT_EQ(part, std::string(kOxBigBlock, 'y'));
+}
+
+TEST(OxString, ItoaWholeIntRange)
+{
+    const struct {
+        int n;
+        const char *want;
+    } rows[] = {
+        {0, "0"},
+        {120, "120"},
+        {-1, "-1"},
+        {7, "7"},
+        {10, "10"},
+        {-10, "-10"},
+        {INT_MAX, "2147483647"},
+        {INT_MIN, "-2147483648"},
+        {-2147483647, "-2147483647"},
+        {1000000000, "1000000000"},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.n);
+        EXPECT_EQ(take(ox_itoa(r.n)), std::string(r.want));
+    }
+}
+
+TEST(OxString, SplitDropsEmptySegments)
+{
+    const struct {
+        const char *s;
+        char c;
+        std::vector<std::string> want;
+    } rows[] = {
+        {"  a  b ", ' ', {"a", "b"}},
+        {"", ':', {}},
+        {":::", ':', {}},
+        {"a:b::c", ':', {"a", "b", "c"}},
+        {"abc", ':', {"abc"}},
+        {":a", ':', {"a"}},
+        {"a b", ':', {"a b"}},
+        {"/usr/bin:/bin:", ':', {"/usr/bin", "/bin"}},
+        {"x", 'x', {}},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(show(r.s) + " at '" + std::string(1, r.c) + "'");
+        char **tab = ox_split(r.s, r.c);
+        ASSERT_NE(tab, nullptr);
+        std::vector<std::string> got;
+        for (size_t i = 0; tab[i]; i++)
+            got.emplace_back(tab[i]);
+        ox_freer_tab(tab);
+        EXPECT_EQ(got, r.want);
+    }
+    EXPECT_EQ(ox_split(nullptr, ':'), nullptr);
+}
+
+TEST(OxMemory, CancelReleasesTheGivenEntriesAndTable)
+{
+    EXPECT_EQ(ox_cancel(nullptr, 3), nullptr);
+
+    const size_t before = ox_heap_in_use();
+    // A big table too, so that its own release shows.
+    void **tab = static_cast<void **>(malloc(kOxBigBlock));
+    ASSERT_NE(tab, nullptr);
+    for (size_t i = 0; i < 3; i++)
+        tab[i] = malloc(kOxBigBlock);
+    void *kept = malloc(kOxBigBlock);
+    tab[3] = kept; // beyond len: the caller still owns it
+
+    EXPECT_EQ(ox_cancel(tab, 3), nullptr);
+    free(kept);
+    EXPECT_EQ(ox_heap_in_use(), before);
+}
+
+TEST(OxMemory, FreersReleaseEveryTable)
+{
+    ox_freer_tab(nullptr);
+    ox_freer_tab_ultimate(1, static_cast<char **>(nullptr));
+
+    // Segments and tables both above the allocator's small-block cache.
+    std::string text;
+    for (int i = 0; i < 200; i++)
+        text += std::string(1100, 'w') + ":";
+    const size_t before = ox_heap_in_use();
+
+    char **a = ox_split(text.c_str(), ':');
+    char **b = ox_split(text.c_str(), ':');
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    ox_freer_tab_ultimate(3, a, static_cast<char **>(nullptr), b);
+    void *p = malloc(kOxBigBlock);
+    void *q = malloc(kOxBigBlock);
+    ox_freer_ultimate(2, p, q);
+
+    EXPECT_EQ(ox_heap_in_use(), before);
+}
+
+TEST(OxString, IsIn)
+{
+    const struct {
+        const char *str;
+        char c;
+        int want;
+    } rows[] = {{"abc", 0, 0}, {"abc", 'b', 1}, {"abc", 'z', 0}, {"", 'a', 0}, {"", 0, 0}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(show(r.str) + " c=" + std::to_string(r.c));
+        EXPECT_EQ(ox_is_in(r.str, r.c), r.want);
+    }
+}
+
+TEST(OxString, ContainOnly)
+{
+    const struct {
+        const char *str;
+        const char *set;
+        int want;
+    } sets[] = {
+        {"", "<>", 1}, {"<<>", "|<>", 1}, {"<a", "<>", 0},
+        {"a", "", 0},  {"", "", 1},       {"a<", "<>", 0},
+    };
+    for (const auto &r : sets) {
+        SCOPED_TRACE(show(r.str) + " in " + show(r.set));
+        EXPECT_EQ(ox_contain_only_str(r.str, r.set), r.want);
+    }
+    const struct {
+        const char *str;
+        char c;
+        int want;
+    } chars[] = {{"", 'a', 1}, {"aaa", 'a', 1}, {"aab", 'a', 0}, {"baa", 'a', 0}, {"a", 0, 0}};
+    for (const auto &r : chars) {
+        SCOPED_TRACE(show(r.str) + " only c=" + std::to_string(r.c));
+        EXPECT_EQ(ox_contain_only(r.str, r.c), r.want);
+    }
+}
+
+TEST(OxOutput, OneWritePerByte)
+{
+    const struct {
+        const char *label;
+        std::function<void(int)> call;
+        std::string bytes;
+    } rows[] = {
+        {"putchar 'x'", [](int fd) { ox_putchar_fd('x', fd); }, "x"},
+        {"putchar 0", [](int fd) { ox_putchar_fd('\0', fd); }, std::string(1, '\0')},
+        {"putstr abc", [](int fd) { ox_putstr_fd("abc", fd); }, "abc"},
+        {"putstr empty", [](int fd) { ox_putstr_fd("", fd); }, ""},
+        {"putstr null", [](int fd) { ox_putstr_fd(nullptr, fd); }, ""},
+        {"putendl hi", [](int fd) { ox_putendl_fd("hi", fd); }, "hi\n"},
+        {"putendl empty", [](int fd) { ox_putendl_fd("", fd); }, "\n"},
+        {"putendl null", [](int fd) { ox_putendl_fd(nullptr, fd); }, ""},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.label);
+        const OxWritten w = ox_capture([&r](int fd) {
+            r.call(fd);
+            return 0;
+        });
+        EXPECT_EQ(w.bytes, r.bytes);
+        EXPECT_EQ(w.writes, static_cast<int>(r.bytes.size()));
+    }
+}
+
+// Deleter that records which contents it was handed, then releases them.
+std::vector<void *> g_deleted;
+void record_del(void *content)
+{
+    g_deleted.push_back(content);
+    free(content);
+}
+
+t_list *new_node(void *content, t_list *next)
+{
+    t_list *node = static_cast<t_list *>(malloc(sizeof(t_list)));
+    node->content = content;
+    node->next = next;
+    return node;
+}
+
+TEST(OxList, SizeCountsNodesWithoutContent)
+{
+    EXPECT_EQ(ox_lstsize(nullptr), 0);
+    t_list c{nullptr, nullptr};
+    t_list b{nullptr, &c};
+    int x = 0;
+    t_list a{&x, &b};
+    EXPECT_EQ(ox_lstsize(&c), 1);
+    EXPECT_EQ(ox_lstsize(&a), 3);
+}
+
+TEST(OxList, DeloneSkipsTheDeleterForNullContent)
+{
+    g_deleted.clear();
+    void *content = malloc(8);
+    ox_lstdelone(new_node(content, nullptr), record_del);
+    ox_lstdelone(new_node(nullptr, nullptr), record_del);
+    ox_lstdelone(nullptr, record_del);
+    EXPECT_EQ(g_deleted, std::vector<void *>{content});
+
+    t_list kept{nullptr, nullptr};
+    ox_lstdelone(&kept, nullptr); // no deleter: the node is left alone
+}
+
+TEST(OxList, ClearReleasesEveryNodeAndNullsTheHead)
+{
+    g_deleted.clear();
+    g_deleted.reserve(8);
+    void *first = malloc(kOxBigBlock);
+    void *second = malloc(kOxBigBlock);
+    t_list *third = new_node(nullptr, nullptr);
+    t_list *mid = new_node(second, third);
+    t_list *head = new_node(first, mid);
+    const std::set<void *> nodes{head, mid, third};
+
+    ox_lstclear(&head, record_del);
+
+    EXPECT_EQ(head, nullptr);
+    EXPECT_EQ(g_deleted, (std::vector<void *>{first, second}));
+    // glibc hands freed small blocks straight back, so released nodes come back
+    // as the next blocks of their size; other allocators (valgrind's) do not.
+    void *probe = malloc(sizeof(t_list));
+    free(probe);
+    void *probe_again = malloc(sizeof(t_list));
+    free(probe_again);
+    if (probe == probe_again) {
+        std::set<void *> again;
+        for (int i = 0; i < 3; i++)
+            again.insert(malloc(sizeof(t_list)));
+        EXPECT_EQ(again, nodes);
+        for (void *p : again)
+            free(p);
+    }
+
+    t_list *untouched = new_node(nullptr, nullptr);
+    ox_lstclear(&untouched, nullptr);
+    EXPECT_NE(untouched, nullptr);
+    free(untouched);
+    ox_lstclear(nullptr, record_del);
+}
+
+} // namespace
