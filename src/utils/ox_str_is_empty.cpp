@@ -1,0 +1,11 @@
+#include "line.h"
+
+// Blank means the space only: a tab makes the text non-empty.
+int ox_str_is_empty(const char *str)
+{
+    size_t i = 0;
+
+    while (str[i] == ' ')
+        i++;
+    return str[i] == '\0';
+}
