@@ -1,8 +1,9 @@
-#include <unistd.h>
+#include <cstdlib>
 
 #include "env.h"
 
-namespace {
+namespace
+{
 
 char g_empty_value[] = "";
 

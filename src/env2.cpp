@@ -1,3 +1,5 @@
+#include <cstdlib>
+
 #include "env.h"
 
 // Index of the first c before the terminator, or -1.

@@ -1,3 +1,5 @@
+#include <cstdlib>
+
 #include "env.h"
 
 // New text after the first '=' of str ("" when there is none).
