@@ -1,0 +1,588 @@
+// The seven built-ins and exit's numeric test.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "builtins/builtins.h"
+#include "env.h"
+
+namespace
+{
+
+// A writable argument table closed by a null entry.
+struct Args {
+    std::vector<std::string> words;
+    std::vector<char *> table;
+
+    explicit Args(std::vector<std::string> w) : words(std::move(w))
+    {
+        for (std::string &word : words)
+            table.push_back(word.data());
+        table.push_back(nullptr);
+    }
+    char **get()
+    {
+        return table.data();
+    }
+};
+
+// The environment list of a made-up process environment.
+struct Env {
+    t_list **head = nullptr;
+
+    explicit Env(const std::vector<std::string> &strings)
+    {
+        Args args(strings);
+        head = init_env(args.get());
+    }
+    ~Env()
+    {
+        ox_lstclear(head, env_del);
+        free(head);
+    }
+    Env(const Env &) = delete;
+    Env &operator=(const Env &) = delete;
+
+    // Keys and values in list order.
+    std::vector<std::pair<std::string, std::string>> entries() const
+    {
+        std::vector<std::pair<std::string, std::string>> out;
+        for (t_list *node = *head; node != nullptr && node->next != nullptr; node = node->next) {
+            const t_env *entry = static_cast<const t_env *>(node->content);
+            out.emplace_back(entry->key, entry->value);
+        }
+        return out;
+    }
+    std::optional<std::string> find(const std::string &key) const
+    {
+        for (const auto &[k, v] : entries())
+            if (k == key)
+                return v;
+        return std::nullopt;
+    }
+};
+
+std::string read_all(int fd)
+{
+    std::string out;
+    char buf[4096];
+    lseek(fd, 0, SEEK_SET);
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;)
+        out.append(buf, static_cast<size_t>(n));
+    return out;
+}
+
+// An anonymous file to write into and read back.
+struct MemFile {
+    int fd = memfd_create("builtins_test", MFD_CLOEXEC);
+    ~MemFile()
+    {
+        close(fd);
+    }
+    std::string text() const
+    {
+        return read_all(fd);
+    }
+};
+
+// Points descriptor 2 at an anonymous file while it lives.
+struct StderrCapture {
+    MemFile file;
+    int saved = fcntl(2, F_DUPFD_CLOEXEC, 3);
+    StderrCapture()
+    {
+        dup2(file.fd, 2);
+    }
+    ~StderrCapture()
+    {
+        restore();
+    }
+    void restore()
+    {
+        if (saved != -1) {
+            dup2(saved, 2);
+            close(saved);
+            saved = -1;
+        }
+    }
+    std::string text()
+    {
+        restore();
+        return file.text();
+    }
+};
+
+// Each write() made on fd arrives as one packet, so the pieces are the writes.
+struct Packets {
+    int fds[2] = {-1, -1};
+    Packets()
+    {
+        socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds);
+    }
+    ~Packets()
+    {
+        close(fds[0]);
+        close(fds[1]);
+    }
+    int fd() const
+    {
+        return fds[0];
+    }
+    std::vector<std::string> pieces() const
+    {
+        std::vector<std::string> out;
+        char buf[65536];
+        pollfd p{fds[1], POLLIN, 0};
+        while (poll(&p, 1, 0) > 0) {
+            const ssize_t n = recv(fds[1], buf, sizeof buf, 0);
+            if (n <= 0)
+                break;
+            out.emplace_back(buf, static_cast<size_t>(n));
+        }
+        return out;
+    }
+};
+
+// A scratch directory that is entered for the test and left afterwards.
+struct Scratch {
+    std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::path dir;
+    Scratch()
+    {
+        char name[] = "/tmp/tindle-builtins-XXXXXX";
+        dir = std::filesystem::canonical(mkdtemp(name));
+        std::filesystem::current_path(dir);
+    }
+    ~Scratch()
+    {
+        std::filesystem::current_path(before);
+        std::filesystem::remove_all(dir);
+    }
+};
+
+} // namespace
+
+TEST(BuiltinAtoiCheck, ClassifiesExitArguments)
+{
+    const struct {
+        const char *input;
+        int expected;
+    } rows[] = {
+        {"", 0},
+        {"  7", 0},
+        {"+7", 0},
+        {"-", 1},
+        {"+", 1},
+        {"5-", 1},
+        {"7 ", 1},
+        {"--5", 1},
+        {"2147483647", 0},
+        {"2147483648", 2},
+        {"-2147483648", 0},
+        {"-2147483649", 2},
+        {"   ", 0},
+        {"\t\n-12", 0},
+        {"abc", 1},
+        {"+-1", 1},
+        {" -", 1},
+        {"12a", 1},
+        {"0", 0},
+        {"-0", 0},
+        {"00000000002147483647", 0},
+        {"99999999999999999999999", 2},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(std::string("input \"") + row.input + "\"");
+        EXPECT_EQ(ox_atoi_check(row.input), row.expected);
+    }
+}
+
+TEST(BuiltinExit, ResultsAndMessages)
+{
+    const struct {
+        std::vector<std::string> args;
+        int expected;
+        const char *message;
+    } rows[] = {
+        {{}, 0, ""},
+        {{"99"}, 99, ""},
+        {{"-1"}, 255, ""},
+        {{"256"}, 0, ""},
+        {{"+7"}, 7, ""},
+        {{" 7"}, 7, ""},
+        {{""}, 0, ""},
+        {{"2147483647"}, 255, ""},
+        {{"-2147483648"}, 0, ""},
+        {{"2147483648"}, 2, "tindle: exit 2147483648: numeric argument required"},
+        {{"-2147483649"}, 2, "tindle: exit -2147483649: numeric argument required"},
+        {{"abc"}, 1, "tindle: exit abc: numeric argument required"},
+        {{"abc", "def"}, 1, "tindle: exit abc: numeric argument required"},
+        {{"1", "2"}, -1, "tindle: exit too many arguments"},
+        {{"2147483648", "1"}, -1, "tindle: exit too many arguments"},
+        {{"-"}, 1, "tindle: exit -: numeric argument required"},
+        {{"7 "}, 1, "tindle: exit 7 : numeric argument required"},
+        {{"--5"}, 1, "tindle: exit --5: numeric argument required"},
+    };
+    for (const auto &row : rows) {
+        std::string trace = "exit";
+        for (const std::string &word : row.args)
+            trace += " '" + word + "'";
+        SCOPED_TRACE(trace);
+        Args args(row.args);
+        StderrCapture err;
+        const int result = ox_exit(args.get());
+        EXPECT_EQ(result, row.expected);
+        EXPECT_EQ(err.text(), row.message);
+    }
+}
+
+TEST(BuiltinEcho, IsSpaceAndCheckArgument)
+{
+    for (const char c : {' ', '\t', '\n', '\v', '\f', '\r'})
+        EXPECT_EQ(is_space(c), 1) << "byte " << int(c);
+    for (const char c : {'\0', 'a', '-', '\x1c', '\x7f'})
+        EXPECT_EQ(is_space(c), 0) << "byte " << int(c);
+
+    const struct {
+        const char *str;
+        int check_in;
+        int result;
+        int check_out;
+    } rows[] = {
+        {"", 0, 0, 0},     {"-", 0, 0, 0},  {"---", 0, 0, 0}, {"n", 0, 0, 1},
+        {"-n-n", 0, 0, 1}, {"nn", 0, 0, 1}, {"-nx", 0, 1, 0}, {"hi", 0, 1, 0},
+        {"-x", 1, 1, 1},   {"-", 1, 0, 1},  {" -n", 0, 1, 0},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(std::string("argument \"") + row.str + "\"");
+        int check = row.check_in;
+        EXPECT_EQ(check_argument(row.str, &check), row.result);
+        EXPECT_EQ(check, row.check_out);
+    }
+}
+
+TEST(BuiltinEcho, OptionRules)
+{
+    const struct {
+        std::vector<std::string> args;
+        const char *expected;
+    } rows[] = {
+        {{}, "\n"},
+        {{"-n"}, ""},
+        {{"-n", "hi"}, "hi"},
+        // The option walk holds: after -nnn everything is text.
+        {{"-nnn", "-n", "hi"}, "-n hi"},
+        {{"-n-n", "hi"}, "hi"},
+        {{"hi", "-n"}, "hi "},
+        {{"-nx", "hi"}, "-nx hi\n"},
+        {{"-", "hi"}, "hi\n"},
+        {{"--", "hi"}, "hi\n"},
+        {{"n"}, ""},
+        {{"nn", "hi"}, "hi"},
+        {{"-n", "-"}, "-"},
+        {{"a", "", "b"}, "a b\n"},
+        {{"a", "-"}, "a \n"},
+        {{"  hi"}, "hi\n"},
+        {{"\t-n", "x"}, "x"},
+        {{"-n", "  x"}, "x"},
+        {{"a", "b", "c"}, "a b c\n"},
+        {{"-", "-", "-"}, "\n"},
+    };
+    for (const auto &row : rows) {
+        std::string trace = "echo";
+        for (const std::string &word : row.args)
+            trace += " '" + word + "'";
+        SCOPED_TRACE(trace);
+        Args args(row.args);
+        MemFile out;
+        EXPECT_EQ(echo(out.fd, args.get()), 0);
+        EXPECT_EQ(out.text(), row.expected);
+    }
+}
+
+TEST(BuiltinPwd, WritesTheWorkingDirectory)
+{
+    Scratch scratch;
+    MemFile out;
+    EXPECT_EQ(pwd(out.fd), 0);
+    EXPECT_EQ(out.text(), scratch.dir.string() + "\n");
+
+    MemFile quiet;
+    char *path = get_pwd(quiet.fd);
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(std::string(path), scratch.dir.string());
+    EXPECT_EQ(quiet.text(), "");
+    free(path);
+}
+
+TEST(BuiltinPwd, RemovedDirectoryGivesTheMessage)
+{
+    Scratch scratch;
+    std::filesystem::create_directory("gone");
+    std::filesystem::current_path("gone");
+    std::filesystem::remove(scratch.dir / "gone");
+
+    MemFile out;
+    EXPECT_EQ(pwd(out.fd), 1);
+    EXPECT_EQ(out.text(), "Error getcwd\n");
+
+    MemFile msg;
+    EXPECT_EQ(get_pwd(msg.fd), nullptr);
+    EXPECT_EQ(msg.text(), "Error getcwd\n");
+}
+
+TEST(BuiltinEnv, PrintsEveryEntryInOrder)
+{
+    const struct {
+        std::vector<std::string> env;
+        const char *expected;
+    } rows[] = {
+        {{}, ""},
+        {{"B=2", "A=1", "E="}, "A=1\nB=2\nE=\n"},
+        {{"A=b=c"}, "A=b=c\n"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.expected);
+        Env env(row.env);
+        ASSERT_NE(env.head, nullptr);
+        MemFile out;
+        EXPECT_EQ(print_env(env.head, out.fd), 0);
+        EXPECT_EQ(out.text(), row.expected);
+    }
+}
+
+TEST(BuiltinExport, ListsWithDeclareLines)
+{
+    Env env({"B=", "A=1", "Q=say \"x\""});
+    ASSERT_NE(env.head, nullptr);
+    MemFile out;
+    Args none({});
+    EXPECT_EQ(export_cmd(env.head, none.get(), out.fd), 0);
+    EXPECT_EQ(out.text(), "declare -x A=\"1\"\n"
+                          "declare -x B=\"\"\n"
+                          "declare -x Q=\"say \"x\"\"\n");
+
+    Env empty({});
+    MemFile nothing;
+    print_export(empty.head, nothing.fd);
+    EXPECT_EQ(nothing.text(), "");
+}
+
+TEST(BuiltinExport, WritePiecesOfListingAndMessage)
+{
+    Env env({"AB=12"});
+    ASSERT_NE(env.head, nullptr);
+    Packets listing;
+    print_export(env.head, listing.fd());
+    EXPECT_EQ(listing.pieces(),
+              (std::vector<std::string>{"declare -x ", "A", "B", "=", "\"", "1", "2", "\"\n"}));
+
+    Packets message;
+    Args args({"1A=5"});
+    EXPECT_EQ(export_cmd(env.head, args.get(), message.fd()), 1);
+    EXPECT_EQ(message.pieces(),
+              (std::vector<std::string>{"bash: export: `", "1A", "': not a valid identifier\n"}));
+}
+
+TEST(BuiltinExport, ArgumentsSetOrRefuse)
+{
+    using Expect = std::vector<std::pair<std::string, std::optional<std::string>>>;
+    const struct {
+        std::vector<std::string> env;
+        std::vector<std::string> args;
+        int result;
+        const char *message;
+        Expect values;
+    } rows[] = {
+        {{}, {"A=1", "B=2"}, 0, "", {{"A", "1"}, {"B", "2"}}},
+        {{}, {"A=b=c"}, 0, "", {{"A", "b=c"}}},
+        {{"A=x"}, {"A="}, 0, "", {{"A", ""}}},
+        {{"X=old"}, {"X"}, 0, "", {{"X", ""}}},
+        {{}, {"NEW"}, 0, "", {{"NEW", ""}}},
+        {{}, {"1A=5"}, 1, "bash: export: `1A': not a valid identifier\n", {{"1A", std::nullopt}}},
+        {{}, {"1A"}, 1, "bash: export: `1A': not a valid identifier\n", {{"1A", std::nullopt}}},
+        {{}, {"=5"}, 1, "bash: export: `=5': not a valid identifier\n", {{"", std::nullopt}}},
+        {{},
+         {"A-B=1", "C=2"},
+         1,
+         "bash: export: `A-B': not a valid identifier\n",
+         {{"A-B", std::nullopt}, {"C", "2"}}},
+        {{}, {"_=1", "a_1=x"}, 0, "", {{"_", "1"}, {"a_1", "x"}}},
+        {{},
+         {"A=1", "2=x", "B=3"},
+         1,
+         "bash: export: `2': not a valid identifier\n",
+         {{"A", "1"}, {"B", "3"}}},
+        {{"A=1"}, {""}, 0, "", {{"", ""}, {"A", "1"}}},
+    };
+    for (const auto &row : rows) {
+        std::string trace = "export";
+        for (const std::string &word : row.args)
+            trace += " '" + word + "'";
+        SCOPED_TRACE(trace);
+        Env env(row.env);
+        ASSERT_NE(env.head, nullptr);
+        Args args(row.args);
+        MemFile out;
+        EXPECT_EQ(export_cmd(env.head, args.get(), out.fd), row.result);
+        EXPECT_EQ(out.text(), row.message);
+        for (const auto &[key, value] : row.values)
+            EXPECT_EQ(env.find(key), value) << "key \"" << key << "\"";
+    }
+}
+
+TEST(BuiltinExport, AddExportFlagsRefusedNames)
+{
+    Env env({});
+    MemFile out;
+    int err = 0;
+    EXPECT_EQ(add_export(env.head, "OK=1", out.fd, &err), 0);
+    EXPECT_EQ(err, 0);
+    EXPECT_EQ(add_export(env.head, "9x", out.fd, &err), 1);
+    EXPECT_EQ(err, 1);
+}
+
+TEST(BuiltinUnset, RemovesOrRefuses)
+{
+    using Keys = std::vector<std::string>;
+    const struct {
+        std::vector<std::string> env;
+        std::vector<std::string> args;
+        int result;
+        const char *message;
+        Keys keys;
+    } rows[] = {
+        {{"A=1", "B=2"}, {"A"}, 0, "", {"B"}},
+        {{"B=2"}, {"A"}, 0, "", {"B"}},
+        {{"B=2"}, {}, 0, "", {"B"}},
+        {{}, {"1A"}, 1, "bash: unset: `1A': not a valid identifier", {}},
+        {{"A=1", "C=3", "D=4"},
+         {"A", "1B", "C"},
+         1,
+         "bash: unset: `1B': not a valid identifier",
+         {"D"}},
+        // A present entry goes whatever its key looks like.
+        {{"1X=5", "Y=1"}, {"1X"}, 0, "", {"Y"}},
+        {{"X=2", "X=1"}, {"X"}, 0, "", {"X"}},
+        {{},
+         {"a-b", "c=d"},
+         1,
+         "bash: unset: `a-b': not a valid identifier"
+         "bash: unset: `c=d': not a valid identifier",
+         {}},
+    };
+    for (const auto &row : rows) {
+        std::string trace = "unset";
+        for (const std::string &word : row.args)
+            trace += " '" + word + "'";
+        SCOPED_TRACE(trace);
+        Env env(row.env);
+        ASSERT_NE(env.head, nullptr);
+        Args args(row.args);
+        MemFile out;
+        EXPECT_EQ(unset(env.head, args.get(), out.fd), row.result);
+        EXPECT_EQ(out.text(), row.message);
+        Keys keys;
+        for (const auto &entry : env.entries())
+            keys.push_back(entry.first);
+        EXPECT_EQ(keys, row.keys);
+    }
+}
+
+TEST(BuiltinUnset, MessageWritePieces)
+{
+    Env env({});
+    Packets message;
+    Args args({"1A"});
+    EXPECT_EQ(unset(env.head, args.get(), message.fd()), 1);
+    EXPECT_EQ(message.pieces(),
+              (std::vector<std::string>{"bash: unset: `", "1A", "': not a valid identifier"}));
+}
+
+TEST(BuiltinCd, Forms)
+{
+    Scratch scratch;
+    std::filesystem::create_directories(scratch.dir / "sub" / "deep");
+    std::ofstream("file").put('x');
+    const std::string top = scratch.dir.string();
+    const std::string sub = top + "/sub";
+    const std::string parent = scratch.dir.parent_path().string();
+    const std::string missing = "No suck file or directory";
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> env;
+        int result;
+        std::string cwd;
+        std::string message;
+    } rows[] = {
+        {{"/"}, {}, 0, "/", ""},
+        {{sub}, {}, 0, sub, ""},
+        {{"sub"}, {}, 0, sub, ""},
+        {{"./sub"}, {}, 0, sub, ""},
+        {{"sub/deep/.."}, {}, 0, sub, ""},
+        {{"sub/"}, {}, 0, sub, ""},
+        {{".."}, {}, 0, parent, ""},
+        {{"../" + scratch.dir.filename().string()}, {}, 0, top, ""},
+        {{"."}, {}, 0, top, ""},
+        {{""}, {}, 1, top, missing},
+        {{"nowhere"}, {}, 1, top, missing},
+        {{"/nowhere/at/all"}, {}, 1, top, missing},
+        {{"file"}, {}, 1, top, missing},
+        {{"a", "b"}, {}, 1, top, "cd: too many argument"},
+        {{"sub", "sub"}, {}, 1, top, "cd: too many argument"},
+        {{}, {"HOME=" + sub}, 0, sub, ""},
+        {{}, {}, 1, top, "cd: HOME not set"},
+        {{}, {"HOME="}, 1, top, "cd: HOME not set"},
+        {{}, {"HOME=" + top + "/nowhere"}, 1, top, missing},
+    };
+    for (const auto &row : rows) {
+        std::string trace = "cd";
+        for (const std::string &word : row.args)
+            trace += " '" + word + "'";
+        for (const std::string &var : row.env)
+            trace += " with " + var;
+        SCOPED_TRACE(trace);
+        std::filesystem::current_path(scratch.dir);
+        Env env(row.env);
+        ASSERT_NE(env.head, nullptr);
+        Args args(row.args);
+        MemFile out;
+        StderrCapture err;
+        const int result = move_folder(args.get(), out.fd, env.head);
+        EXPECT_EQ(result, row.result);
+        EXPECT_EQ(err.text(), row.message);
+        EXPECT_EQ(out.text(), "");
+        EXPECT_EQ(std::filesystem::current_path().string(), row.cwd);
+    }
+}
+
+TEST(BuiltinCd, RelativePathFromARemovedDirectory)
+{
+    // The working directory cannot be read: "/" and the argument is tried.
+    Scratch scratch;
+    std::filesystem::create_directory("gone");
+    std::filesystem::current_path("gone");
+    std::filesystem::remove(scratch.dir / "gone");
+    Env env({});
+    const std::string rel = scratch.dir.relative_path().string();
+    Args args({rel});
+    MemFile out;
+    StderrCapture err;
+    EXPECT_EQ(move_folder(args.get(), out.fd, env.head), 0);
+    EXPECT_EQ(err.text(), "");
+    EXPECT_EQ(out.text(), "Error getcwd\n");
+    EXPECT_EQ(std::filesystem::current_path(), scratch.dir);
+}
