@@ -1,0 +1,59 @@
+// Opening and testing the files named by redirections.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "redir.h"
+
+namespace
+{
+
+// A target that opens but takes no write (a full device, say) is as unusable
+// as one that does not open, so both get the same words.
+int ox_open_target(const char *path, int flags)
+{
+    const int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0644);
+
+    if (fd != -1 && write(fd, "", 0) != -1)
+        return fd;
+    ox_eprintf("tindle: %s: Permission denied\n", path);
+    if (fd != -1)
+        close(fd);
+    return kNoFd;
+}
+
+} // namespace
+
+int ox_file_is_writable(const char *path)
+{
+    return ox_open_target(path, O_TRUNC);
+}
+
+int ox_file_is_appendable(const char *path)
+{
+    return ox_open_target(path, O_APPEND);
+}
+
+// Leaves nothing open: the input stage opens the file again for use.
+int ox_file_is_readable(const char *path)
+{
+    char probe;
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+
+    if (fd == -1) {
+        ox_eprintf("tindle: %s: No such file or directory\n", path);
+        return 0;
+    }
+    // A directory opens but refuses even an empty read.
+    if (read(fd, &probe, 0) == -1) {
+        ox_eprintf("tindle: %s: Permission denied\n", path);
+        close(fd);
+        return 0;
+    }
+    close(fd);
+    return 1;
+}
+
+int ox_file_is_executable(const char *path)
+{
+    return access(path, X_OK) == 0;
+}

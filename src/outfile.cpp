@@ -1,0 +1,110 @@
+// Output redirection: the line's one output, for its last command.
+#include <unistd.h>
+
+#include "line.h"
+#include "redir.h"
+
+namespace
+{
+
+constexpr int kStdout = 1;
+
+int ox_is_redirection(const char *word)
+{
+    return word[0] == '>';
+}
+
+// 1 when every ">" and ">>" names a target; else 0 after the message.
+int ox_outfile_is_valid(const char *line)
+{
+    char **tab = ox_split_quoted(line, ' ');
+
+    if (tab == nullptr) {
+        ox_eprintf("tindle: malloc failed\n");
+        return 0;
+    }
+    for (size_t i = 0; tab[i] != nullptr; i++) {
+        if (ox_is_redirection(tab[i]) &&
+            (tab[i + 1] == nullptr || ox_contain_only_str(tab[i + 1], "| <>"))) {
+            ox_eprintf("tindle: %s: must be followed by an outfile\n", tab[i]);
+            ox_freer_tab(tab);
+            return 0;
+        }
+    }
+    ox_freer_tab(tab);
+    return 1;
+}
+
+// Opens every target in turn, so each is created or truncated, and keeps only
+// the last one open. kRejected only when the word table cannot be made.
+int ox_get_outfile(const char *line)
+{
+    char **tab = ox_split_quoted(line, ' ');
+    int fd = kStdout;
+
+    if (tab == nullptr) {
+        ox_eprintf("tindle: malloc failed\n");
+        return kRejected;
+    }
+    for (size_t i = 0; tab[i] != nullptr && tab[i + 1] != nullptr; i++) {
+        if (!ox_is_redirection(tab[i]))
+            continue;
+        if (fd > 2) {
+            close(fd);
+            fd = kNoFd;
+        }
+        const char *name = ox_quote_remover(tab[i + 1]);
+        if (ox_strcmp(tab[i], ">>") == 0)
+            fd = ox_file_is_appendable(name);
+        else
+            fd = ox_file_is_writable(name);
+        i++;
+    }
+    ox_freer_tab(tab);
+    return fd;
+}
+
+// Cuts every operator and its operand out of line, with the blank that
+// separated them from the rest. 1 when the word table cannot be made.
+int ox_remove_outfile(char *line)
+{
+    char **tab = ox_split_quoted(line, ' ');
+    size_t p = line[0] == ' ' ? 1 : 0;
+
+    if (tab == nullptr) {
+        ox_eprintf("tindle: malloc failed\n");
+        return 1;
+    }
+    for (size_t i = 0; tab[i] != nullptr; i++) {
+        const size_t a = ox_strlen(tab[i]);
+        if (!ox_is_redirection(tab[i]) || tab[i + 1] == nullptr) {
+            p += a + 1;
+            continue;
+        }
+        const size_t b = ox_strlen(tab[i + 1]);
+        if (p > 0) {
+            ox_strshift(line + p - 1, -static_cast<int>(a + b + 2));
+        } else {
+            const size_t q = a + 1 + b;
+            ox_strshift(line, -static_cast<int>(q + (line[q] != '\0')));
+        }
+        i++;
+    }
+    ox_freer_tab(tab);
+    return 0;
+}
+
+} // namespace
+
+int ox_outfile(t_data *data, char *line)
+{
+    if (!ox_outfile_is_valid(line)) {
+        data->exit_code = 2;
+        return kRejected;
+    }
+    const int fd = ox_get_outfile(line);
+    if (fd == kRejected)
+        return kRejected;
+    ox_remove_outfile(line);
+    return fd;
+}
