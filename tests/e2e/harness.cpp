@@ -1,0 +1,408 @@
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace e2e
+{
+
+namespace
+{
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+std::string tmp_root()
+{
+    const char *t = std::getenv("TMPDIR");
+    return (t != nullptr && *t != '\0') ? t : "/tmp";
+}
+
+// Makes a fresh directory and gives its real path ("" on failure).
+std::string make_scratch()
+{
+    std::string tmpl = tmp_root() + "/tindle-e2e-XXXXXX";
+    if (mkdtemp(tmpl.data()) == nullptr)
+        return "";
+    char real[PATH_MAX];
+    if (realpath(tmpl.c_str(), real) == nullptr)
+        return tmpl;
+    return real;
+}
+
+// Removes a tree even where a test took the permissions away.
+void remove_tree(const std::string &path)
+{
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0)
+        return;
+    if (S_ISDIR(st.st_mode)) {
+        chmod(path.c_str(), 0700);
+        std::error_code ec;
+        std::vector<std::string> names;
+        for (const auto &e : fs::directory_iterator(path, ec))
+            names.push_back(e.path().string());
+        for (const auto &n : names)
+            remove_tree(n);
+        rmdir(path.c_str());
+    } else {
+        unlink(path.c_str());
+    }
+}
+
+std::string key_of(const std::string &entry)
+{
+    return entry.substr(0, entry.find('='));
+}
+
+std::vector<std::string> environment(const Options &opt, const std::string &dir)
+{
+    std::vector<std::string> env;
+    if (!opt.clear_env)
+        env = {"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=" + dir, "TERM=dumb", "LC_ALL=C"};
+    for (const auto &e : opt.env) {
+        bool replaced = false;
+        for (auto &have : env) {
+            if (key_of(have) == key_of(e)) {
+                have = e;
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced)
+            env.push_back(e);
+    }
+    return env;
+}
+
+bool write_file(const std::string &path, const std::string &content)
+{
+    std::error_code ec;
+    fs::create_directories(fs::path(path).parent_path(), ec);
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(content.data(), static_cast<std::streamsize>(content.size()));
+    return static_cast<bool>(f);
+}
+
+int decode_status(int ws)
+{
+    if (WIFEXITED(ws))
+        return WEXITSTATUS(ws);
+    if (WIFSIGNALED(ws))
+        return 128 + WTERMSIG(ws);
+    return -1;
+}
+
+// In the forked child: only async-signal-safe calls, and never a return.
+[[noreturn]] void exec_child(const char *dir, int in, int out, int err, const char *path,
+                             char *const argv[], char *const envp[])
+{
+    setsid();
+    struct sigaction dfl;
+    std::memset(&dfl, 0, sizeof dfl);
+    dfl.sa_handler = SIG_DFL;
+    for (int s = 1; s < NSIG; s++)
+        sigaction(s, &dfl, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (chdir(dir) != 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
+        _exit(125);
+    close_range(3, ~0U, 0);
+    execve(path, argv, envp);
+    const char msg[] = "e2e harness: cannot execute the shell\n";
+    ssize_t ignored = write(2, msg, sizeof msg - 1);
+    (void)ignored;
+    _exit(127);
+}
+
+void fail_run(Run &run, const std::string &why)
+{
+    ADD_FAILURE() << "e2e harness: " << why << ": " << std::strerror(errno);
+    run.r.status = -1;
+}
+
+void close_fd(int &fd)
+{
+    if (fd >= 0)
+        close(fd);
+    fd = -1;
+}
+
+} // namespace
+
+Run::~Run()
+{
+    if (!dir.empty())
+        remove_tree(dir);
+}
+
+std::string Run::read(const std::string &rel) const
+{
+    std::ifstream f(dir + "/" + rel, std::ios::binary);
+    if (!f) {
+        ADD_FAILURE() << "cannot read " << rel << " in the scratch directory " << dir;
+        return "";
+    }
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+bool Run::exists(const std::string &rel) const
+{
+    struct stat st;
+    return lstat((dir + "/" + rel).c_str(), &st) == 0;
+}
+
+std::unique_ptr<Run> run(const std::string &script, const Options &opt)
+{
+    auto run = std::make_unique<Run>();
+    run->r = Result{"", "", -1, false};
+    // A write to a shell that has stopped reading must not end the test process.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    run->dir = make_scratch();
+    if (run->dir.empty()) {
+        fail_run(*run, "mkdtemp");
+        return run;
+    }
+    for (const auto &[rel, content] : opt.files) {
+        if (rel.empty() || rel[0] == '/' || !write_file(run->dir + "/" + rel, content)) {
+            ADD_FAILURE() << "e2e harness: cannot make the file " << rel;
+            return run;
+        }
+    }
+
+    // Standard input: a regular file unlinked at once, so the scratch directory shows only
+    // what the case made; or a pipe fed from the poll loop below.
+    int in_read = -1, in_write = -1;
+    if (opt.stdin_pipe) {
+        int p[2];
+        if (pipe2(p, O_CLOEXEC) != 0) {
+            fail_run(*run, "pipe2");
+            return run;
+        }
+        in_read = p[0];
+        in_write = p[1];
+        fcntl(in_write, F_SETFL, O_NONBLOCK);
+    } else {
+        const std::string path = run->dir + "/.e2e-stdin";
+        if (!write_file(path, script)) {
+            fail_run(*run, "stdin file");
+            return run;
+        }
+        in_read = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        unlink(path.c_str());
+        if (in_read < 0) {
+            fail_run(*run, "open stdin file");
+            return run;
+        }
+    }
+
+    int out_p[2], err_p[2];
+    if (pipe2(out_p, O_CLOEXEC) != 0) {
+        fail_run(*run, "pipe2");
+        close_fd(in_read);
+        close_fd(in_write);
+        return run;
+    }
+    if (pipe2(err_p, O_CLOEXEC) != 0) {
+        fail_run(*run, "pipe2");
+        close_fd(in_read);
+        close_fd(in_write);
+        close(out_p[0]);
+        close(out_p[1]);
+        return run;
+    }
+
+    // Everything the child needs is made before fork.
+    const std::string binary = opt.binary.empty() ? TINDLE_BIN : opt.binary;
+    std::vector<std::string> env = environment(opt, run->dir);
+    std::vector<char *> envp;
+    for (auto &e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string arg0 = binary;
+    char *argv[] = {arg0.data(), nullptr};
+
+    const pid_t pid = fork();
+    if (pid == 0)
+        exec_child(run->dir.c_str(), in_read, out_p[1], err_p[1], binary.c_str(), argv,
+                   envp.data());
+    close_fd(in_read);
+    close(out_p[1]);
+    close(err_p[1]);
+    int out_fd = out_p[0], err_fd = err_p[0];
+    if (pid < 0) {
+        fail_run(*run, "fork");
+        close_fd(in_write);
+        close_fd(out_fd);
+        close_fd(err_fd);
+        return run;
+    }
+    fcntl(out_fd, F_SETFL, O_NONBLOCK);
+    fcntl(err_fd, F_SETFL, O_NONBLOCK);
+
+    const auto deadline = Clock::now() + std::chrono::milliseconds(opt.timeout_ms);
+    std::size_t fed = 0;
+    if (in_write >= 0 && script.empty())
+        close_fd(in_write);
+    int ws = 0;
+    bool reaped = false;
+    // Read both outputs together so neither pipe can fill up and stall the shell. Both end
+    // only when every process holding them has ended, a leaked descriptor included.
+    while (out_fd >= 0 || err_fd >= 0) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) {
+            run->r.timed_out = true;
+            break;
+        }
+        pollfd fds[3];
+        int n = 0;
+        int *slot[3];
+        for (int *fd : {&out_fd, &err_fd, &in_write}) {
+            if (*fd < 0)
+                continue;
+            fds[n].fd = *fd;
+            fds[n].events = (fd == &in_write) ? POLLOUT : POLLIN;
+            fds[n].revents = 0;
+            slot[n] = fd;
+            n++;
+        }
+        const int timeout = static_cast<int>(std::min<long long>(left.count(), 100));
+        if (poll(fds, n, timeout) < 0 && errno != EINTR)
+            break;
+        for (int i = 0; i < n; i++) {
+            if (fds[i].revents == 0)
+                continue;
+            if (slot[i] == &in_write) {
+                const ssize_t w = write(in_write, script.data() + fed, script.size() - fed);
+                if (w > 0)
+                    fed += static_cast<std::size_t>(w);
+                if ((w < 0 && errno != EAGAIN && errno != EINTR) || fed == script.size())
+                    close_fd(in_write);
+                continue;
+            }
+            char buf[65536];
+            const ssize_t got = ::read(*slot[i], buf, sizeof buf);
+            if (got > 0)
+                (slot[i] == &out_fd ? run->r.out : run->r.err).append(buf, buf + got);
+            else if (got == 0 || (errno != EAGAIN && errno != EINTR))
+                close_fd(*slot[i]);
+        }
+    }
+    close_fd(in_write);
+    while (!run->r.timed_out && !reaped) {
+        const pid_t w = waitpid(pid, &ws, WNOHANG);
+        if (w == pid) {
+            reaped = true;
+            break;
+        }
+        if (w < 0) {
+            fail_run(*run, "waitpid");
+            break;
+        }
+        if (Clock::now() >= deadline)
+            run->r.timed_out = true;
+        else
+            usleep(2000);
+    }
+    if (run->r.timed_out) {
+        kill(-pid, SIGKILL);
+        kill(pid, SIGKILL);
+        if (waitpid(pid, &ws, 0) == pid)
+            reaped = true;
+    }
+    close_fd(out_fd);
+    close_fd(err_fd);
+    if (reaped)
+        run->r.status = decode_status(ws);
+    return run;
+}
+
+void check(const Case &c, const std::string &binary)
+{
+    SCOPED_TRACE("case \"" + c.name + "\", script \"" + visible(c.script) + "\"");
+    Options opt;
+    opt.env = c.env;
+    opt.files = c.before;
+    opt.binary = binary;
+    const auto run = e2e::run(c.script, opt);
+    EXPECT_FALSE(run->r.timed_out) << "the shell did not end in time";
+    EXPECT_EQ(run->r.out, c.out) << "stdout";
+    EXPECT_EQ(run->r.err, c.err) << "stderr";
+    EXPECT_EQ(run->r.status, c.status) << "exit status";
+    for (const auto &[rel, content] : c.after) {
+        if (!run->exists(rel)) {
+            ADD_FAILURE() << "expected file " << rel << " is missing";
+            continue;
+        }
+        EXPECT_EQ(run->read(rel), content) << "contents of " << rel;
+    }
+}
+
+void check_all(const std::vector<Case> &cases, const std::string &binary)
+{
+    for (const auto &c : cases)
+        check(c, binary);
+}
+
+std::string repeat(const std::string &s, std::size_t n)
+{
+    std::string r;
+    r.reserve(s.size() * n);
+    for (std::size_t i = 0; i < n; i++)
+        r += s;
+    return r;
+}
+
+std::string visible(const std::string &s)
+{
+    std::string r;
+    for (const unsigned char ch : s) {
+        switch (ch) {
+        case '\n':
+            r += "\\n";
+            break;
+        case '\t':
+            r += "\\t";
+            break;
+        case '\r':
+            r += "\\r";
+            break;
+        case '\\':
+            r += "\\\\";
+            break;
+        default:
+            if (ch < 0x20 || ch >= 0x7f) {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "\\x%02x", ch);
+                r += hex;
+            } else {
+                r += static_cast<char>(ch);
+            }
+        }
+    }
+    return r;
+}
+
+} // namespace e2e

@@ -1,0 +1,71 @@
+// Runs the built shell on a script in a fresh scratch directory and compares
+// what it wrote, its status and the files it left with a table row.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace e2e
+{
+
+struct Result {
+    std::string out, err;
+    int status;     // exit code, or 128+N after signal N; -1 when the run could not be made
+    bool timed_out; // the process group was killed after Options::timeout_ms
+};
+
+struct Options {
+    std::vector<std::string> env; // extra/overriding "K=V" entries ("K" alone is passed as is)
+    bool clear_env = false;       // start from an empty environment (then only `env`)
+    std::map<std::string, std::string>
+        files;          // path (relative to scratch) -> content, made before the run
+    std::string binary; // empty: the built tindle
+    int timeout_ms = 20000;
+    bool stdin_pipe = false; // feed the script through a pipe instead of a seekable file
+};
+
+// One finished run. The scratch directory lives as long as this object.
+struct Run {
+    Result r;
+    std::string dir; // the scratch directory, the shell's cwd and HOME (symbolic links resolved)
+    // Contents of a file of the scratch directory; a file that cannot be read is a test failure
+    // (ask exists() first when its absence is an answer).
+    std::string read(const std::string &rel) const;
+    bool exists(const std::string &rel) const;
+    Run() = default;
+    Run(const Run &) = delete;
+    Run &operator=(const Run &) = delete;
+    ~Run();
+};
+
+// Runs the shell with `script` on standard input, in a fresh scratch directory that is its cwd.
+// Default environment: PATH=/usr/local/bin:/usr/bin:/bin, HOME=<scratch>, TERM=dumb, LC_ALL=C,
+// then Options::env. Standard input is a regular file (seekable) unless Options::stdin_pipe.
+std::unique_ptr<Run> run(const std::string &script, const Options &opt = {});
+
+// A row of a table.
+struct Case {
+    std::string name;                               // shown on failure
+    std::string script;                             // fed to stdin
+    std::string out;                                // expected stdout, exact
+    std::string err;                                // expected stderr, exact
+    int status;                                     // expected exit status
+    std::map<std::string, std::string> before = {}; // files made before
+    std::map<std::string, std::string> after = {};  // files expected after (exact contents)
+    std::vector<std::string> env = {};              // extra env
+};
+
+// Runs one row and EXPECTs each field, with the row's name and script in the failure message.
+void check(const Case &c, const std::string &binary = "");
+// Every row of a table, in order.
+void check_all(const std::vector<Case> &cases, const std::string &binary = "");
+
+// `s` written `n` times: big inputs and files for tables.
+std::string repeat(const std::string &s, std::size_t n);
+// Bytes with control characters made visible ("\n", "\t", "\x1b"), for failure messages.
+std::string visible(const std::string &s);
+
+} // namespace e2e

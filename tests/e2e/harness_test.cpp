@@ -1,0 +1,151 @@
+// The runner itself, driven with /bin/sh so that it is known to work before any table that
+// relies on it is read.
+#include "harness.h"
+
+#include <filesystem>
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+std::unique_ptr<e2e::Run> sh(const std::string &script, e2e::Options opt = {})
+{
+    opt.binary = "/bin/sh";
+    return e2e::run(script, opt);
+}
+
+TEST(Harness, SeparatesOutputsAndStatus)
+{
+    const auto run = sh("echo out\necho err >&2\nexit 7\n");
+    EXPECT_EQ(run->r.out, "out\n");
+    EXPECT_EQ(run->r.err, "err\n");
+    EXPECT_EQ(run->r.status, 7);
+    EXPECT_FALSE(run->r.timed_out);
+}
+
+TEST(Harness, StatusAfterSignal)
+{
+    EXPECT_EQ(sh("kill -9 $$\n")->r.status, 128 + 9);
+    EXPECT_EQ(sh("kill -15 $$\n")->r.status, 128 + 15);
+}
+
+TEST(Harness, LargeOutputsOnBothStreams)
+{
+    // Far beyond a pipe's capacity on both descriptors at once.
+    const auto run = sh("head -c 3000000 /dev/zero >&2\nhead -c 2000000 /dev/zero\n"
+                        "head -c 1000000 /dev/zero >&2\n");
+    EXPECT_EQ(run->r.out.size(), 2000000u);
+    EXPECT_EQ(run->r.err.size(), 4000000u);
+    EXPECT_EQ(run->r.status, 0);
+}
+
+TEST(Harness, TimeoutKillsTheProcessGroup)
+{
+    e2e::Options opt;
+    opt.timeout_ms = 300;
+    // The child holds the output pipes too; the run can only end if it is killed as well.
+    const auto run = sh("echo started\nsleep 60\n", opt);
+    EXPECT_TRUE(run->r.timed_out);
+    EXPECT_EQ(run->r.status, 128 + 9);
+    EXPECT_EQ(run->r.out, "started\n");
+}
+
+TEST(Harness, StandardInputKinds)
+{
+    EXPECT_EQ(sh("stat -L -c %F /dev/stdin\n")->r.out, "regular file\n");
+    e2e::Options piped;
+    piped.stdin_pipe = true;
+    EXPECT_EQ(sh("stat -L -c %F /dev/stdin\n", piped)->r.out, "fifo\n");
+}
+
+TEST(Harness, LargeScriptThroughAPipe)
+{
+    e2e::Options piped;
+    piped.stdin_pipe = true;
+    const auto run = sh(e2e::repeat(":\n", 300000) + "echo done\n", piped);
+    EXPECT_EQ(run->r.out, "done\n");
+    EXPECT_EQ(run->r.status, 0);
+}
+
+TEST(Harness, ShellThatStopsReadingAPipe)
+{
+    e2e::Options piped;
+    piped.stdin_pipe = true;
+    const auto run = sh("exit 5\n" + e2e::repeat("echo never\n", 100000), piped);
+    EXPECT_FALSE(run->r.timed_out);
+    EXPECT_EQ(run->r.out, "");
+    EXPECT_EQ(run->r.status, 5);
+}
+
+TEST(Harness, OnlyTheStandardDescriptorsAreInherited)
+{
+    // ls's own directory descriptor is the 3.
+    EXPECT_EQ(sh("ls /proc/self/fd\n")->r.out, "0\n1\n2\n3\n");
+}
+
+TEST(Harness, DefaultEnvironment)
+{
+    const auto run = sh("/usr/bin/env | grep -v '^PWD=' | sort\npwd\n");
+    EXPECT_EQ(run->r.out, "HOME=" + run->dir + "\nLC_ALL=C\nPATH=/usr/local/bin:/usr/bin:/bin\n" +
+                              "TERM=dumb\n" + run->dir + "\n");
+}
+
+TEST(Harness, EnvironmentOverridesAndClearing)
+{
+    e2e::Options opt;
+    opt.env = {"TERM=xterm", "EXTRA=1"};
+    const auto run = sh("/usr/bin/env | grep -v '^PWD=' | sort\n", opt);
+    EXPECT_EQ(run->r.out, "EXTRA=1\nHOME=" + run->dir +
+                              "\nLC_ALL=C\nPATH=/usr/local/bin:/usr/bin:/bin\nTERM=xterm\n");
+
+    e2e::Options empty;
+    empty.clear_env = true;
+    empty.env = {"ONLY=x"};
+    EXPECT_EQ(sh("/usr/bin/env | /usr/bin/grep -v '^PWD='\n", empty)->r.out, "ONLY=x\n");
+}
+
+TEST(Harness, FilesBeforeAndAfter)
+{
+    e2e::Options opt;
+    opt.files = {{"a", "one\n"}, {"sub/dir/b", "two"}, {"big", e2e::repeat("x", 1 << 20)}};
+    std::string dir;
+    {
+        const auto run = sh("cat a sub/dir/b > out\nwc -c < big\nmkdir -p locked/in\n"
+                            "chmod 000 locked\n",
+                            opt);
+        EXPECT_EQ(run->r.out, "1048576\n");
+        EXPECT_TRUE(run->exists("out"));
+        EXPECT_FALSE(run->exists("missing"));
+        EXPECT_EQ(run->read("out"), "one\ntwo");
+        dir = run->dir;
+        EXPECT_TRUE(std::filesystem::exists(dir));
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir)) << "scratch directory left behind: " << dir;
+}
+
+TEST(Harness, CheckComparesEveryField)
+{
+    e2e::check({"all fields",
+                "echo o\necho e >&2\necho f > made\nexit 3\n",
+                "o\n",
+                "e\n",
+                3,
+                {{"given", "g"}},
+                {{"made", "f\n"}, {"given", "g"}}},
+               "/bin/sh");
+    const char *const script = "echo o\necho e >&2\necho f > made\nexit 3\n";
+    EXPECT_NONFATAL_FAILURE(e2e::check({"wrong out", script, "x\n", "e\n", 3}, "/bin/sh"),
+                            "stdout");
+    EXPECT_NONFATAL_FAILURE(e2e::check({"wrong err", script, "o\n", "", 3}, "/bin/sh"), "stderr");
+    EXPECT_NONFATAL_FAILURE(e2e::check({"wrong status", script, "o\n", "e\n", 0}, "/bin/sh"),
+                            "exit status");
+    EXPECT_NONFATAL_FAILURE(
+        e2e::check({"wrong file", script, "o\n", "e\n", 3, {}, {{"made", "g\n"}}}, "/bin/sh"),
+        "contents of made");
+    EXPECT_NONFATAL_FAILURE(
+        e2e::check({"missing file", script, "o\n", "e\n", 3, {}, {{"none", ""}}}, "/bin/sh"),
+        "none is missing");
+}
+
+} // namespace

@@ -1,0 +1,352 @@
+#include "terminal.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace ptyt
+{
+
+namespace
+{
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+std::string tmp_root()
+{
+    const char *t = std::getenv("TMPDIR");
+    return (t != nullptr && *t != '\0') ? t : "/tmp";
+}
+
+std::string make_scratch()
+{
+    std::string tmpl = tmp_root() + "/tindle-pty-XXXXXX";
+    if (mkdtemp(tmpl.data()) == nullptr)
+        return "";
+    char real[PATH_MAX];
+    if (realpath(tmpl.c_str(), real) == nullptr)
+        return tmpl;
+    return real;
+}
+
+// Removes a tree even where a test took the permissions away.
+void remove_tree(const std::string &path)
+{
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0)
+        return;
+    if (S_ISDIR(st.st_mode)) {
+        chmod(path.c_str(), 0700);
+        std::error_code ec;
+        std::vector<std::string> names;
+        for (const auto &e : fs::directory_iterator(path, ec))
+            names.push_back(e.path().string());
+        for (const auto &n : names)
+            remove_tree(n);
+        rmdir(path.c_str());
+    } else {
+        unlink(path.c_str());
+    }
+}
+
+std::string key_of(const std::string &entry)
+{
+    return entry.substr(0, entry.find('='));
+}
+
+int decode_status(int ws)
+{
+    if (WIFEXITED(ws))
+        return WEXITSTATUS(ws);
+    if (WIFSIGNALED(ws))
+        return 128 + WTERMSIG(ws);
+    return -1;
+}
+
+int ms_left(Clock::time_point deadline)
+{
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left < 0 ? 0 : static_cast<int>(left);
+}
+
+// In the forked child, on the slave side: only async-signal-safe calls, and never a return.
+[[noreturn]] void exec_child(const char *cwd, const char *path, char *const argv[],
+                             char *const envp[])
+{
+    struct sigaction dfl;
+    std::memset(&dfl, 0, sizeof dfl);
+    dfl.sa_handler = SIG_DFL;
+    for (int s = 1; s < NSIG; s++)
+        sigaction(s, &dfl, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (chdir(cwd) != 0)
+        _exit(125);
+    close_range(3, ~0U, 0);
+    execve(path, argv, envp);
+    const char msg[] = "pty driver: cannot execute the shell\n";
+    ssize_t ignored = write(2, msg, sizeof msg - 1);
+    (void)ignored;
+    _exit(127);
+}
+
+} // namespace
+
+std::string visible(const std::string &s)
+{
+    std::string r;
+    for (const unsigned char ch : s) {
+        switch (ch) {
+        case '\n':
+            r += "\\n\n"; // keep the screen's lines as lines
+            break;
+        case '\r':
+            r += "\\r";
+            break;
+        case '\t':
+            r += "\\t";
+            break;
+        case '\x1b':
+            r += "\\e";
+            break;
+        case '\\':
+            r += "\\\\";
+            break;
+        default:
+            if (ch < 0x20 || ch >= 0x7f) {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "\\x%02x", ch);
+                r += hex;
+            } else {
+                r += static_cast<char>(ch);
+            }
+        }
+    }
+    return r;
+}
+
+Session::Session(std::vector<std::string> env, std::string cwd)
+{
+    dir_ = make_scratch();
+    if (dir_.empty()) {
+        ADD_FAILURE() << "pty driver: mkdtemp: " << std::strerror(errno);
+        closed_ = true;
+        return;
+    }
+    // Outside the scratch directory, so that a listing of it shows only what the test made.
+    std::string rc = tmp_root() + "/tindle-inputrc-XXXXXX";
+    const int rc_fd = mkstemp(rc.data());
+    if (rc_fd >= 0) {
+        close(rc_fd);
+        inputrc_ = rc;
+    }
+
+    std::vector<std::string> vars = {"TERM=dumb", "INPUTRC=" + inputrc_, "HOME=" + dir_,
+                                     "PATH=/usr/local/bin:/usr/bin:/bin", "LC_ALL=C"};
+    for (const auto &e : env) {
+        bool replaced = false;
+        for (auto &have : vars) {
+            if (key_of(have) == key_of(e)) {
+                have = e;
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced)
+            vars.push_back(e);
+    }
+    std::vector<char *> envp;
+    for (auto &v : vars)
+        envp.push_back(v.data());
+    envp.push_back(nullptr);
+    std::string path = TINDLE_BIN;
+    std::string arg0 = path;
+    char *argv[] = {arg0.data(), nullptr};
+    const std::string where = cwd.empty() ? dir_ : cwd;
+
+    winsize ws;
+    std::memset(&ws, 0, sizeof ws);
+    ws.ws_row = 24;
+    ws.ws_col = 80;
+    pid_ = forkpty(&master_, nullptr, nullptr, &ws);
+    if (pid_ == 0)
+        exec_child(where.c_str(), path.c_str(), argv, envp.data());
+    if (pid_ < 0) {
+        ADD_FAILURE() << "pty driver: forkpty: " << std::strerror(errno);
+        master_ = -1;
+        closed_ = true;
+        return;
+    }
+    fcntl(master_, F_SETFD, FD_CLOEXEC);
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+}
+
+Session::~Session()
+{
+    if (pid_ > 0 && !reaped_) {
+        // The shell leads its own session; its programs share its process group.
+        kill(-pid_, SIGKILL);
+        kill(pid_, SIGKILL);
+        int ws;
+        waitpid(pid_, &ws, 0);
+    }
+    if (master_ >= 0)
+        close(master_);
+    if (!dir_.empty())
+        remove_tree(dir_);
+    if (!inputrc_.empty())
+        unlink(inputrc_.c_str());
+}
+
+void Session::send(const std::string &bytes)
+{
+    sent_ += bytes;
+    std::size_t done = 0;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(5000);
+    while (master_ >= 0 && done < bytes.size()) {
+        const ssize_t w = write(master_, bytes.data() + done, bytes.size() - done);
+        if (w > 0) {
+            done += static_cast<std::size_t>(w);
+            continue;
+        }
+        if (w < 0 && errno != EAGAIN && errno != EINTR)
+            break;
+        if (Clock::now() >= deadline)
+            break;
+        // The terminal's input queue is full: take its output meanwhile so the shell can go on.
+        read_some(10);
+    }
+    if (done < bytes.size())
+        ADD_FAILURE() << "pty driver: could only send " << done << " of " << bytes.size()
+                      << " bytes\n"
+                      << report();
+}
+
+bool Session::read_some(int timeout_ms)
+{
+    if (closed_ || master_ < 0)
+        return false;
+    pollfd p{master_, POLLIN, 0};
+    const int n = poll(&p, 1, timeout_ms);
+    if (n <= 0)
+        return true;
+    char buf[4096];
+    const ssize_t got = read(master_, buf, sizeof buf);
+    if (got > 0) {
+        seen_.append(buf, buf + got);
+        return true;
+    }
+    if (got < 0 && (errno == EAGAIN || errno == EINTR))
+        return true;
+    // EIO: every holder of the slave side has closed it.
+    closed_ = true;
+    return false;
+}
+
+bool Session::expect(const std::string &text, int timeout_ms)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        const std::size_t at = seen_.find(text, mark_);
+        if (at != std::string::npos) {
+            mark_ = at + text.size();
+            return true;
+        }
+        const int left = ms_left(deadline);
+        if (left == 0 || !read_some(left)) {
+            ADD_FAILURE() << "pty driver: "
+                          << (closed_ ? "the terminal closed"
+                                      : "timed out after " + std::to_string(timeout_ms) + " ms")
+                          << " waiting for \"" << visible(text) << "\"\n"
+                          << report();
+            return false;
+        }
+    }
+}
+
+void Session::pump(int ms)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    int left;
+    while ((left = ms_left(deadline)) > 0 && read_some(left)) {
+    }
+}
+
+std::string Session::screen() const
+{
+    return seen_;
+}
+
+std::string Session::since_mark() const
+{
+    return seen_.substr(mark_);
+}
+
+int Session::wait_exit(int timeout_ms)
+{
+    if (reaped_)
+        return status_;
+    if (pid_ <= 0)
+        return -1;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        int ws;
+        const pid_t w = waitpid(pid_, &ws, WNOHANG);
+        if (w == pid_) {
+            reaped_ = true;
+            status_ = decode_status(ws);
+            // What the shell wrote last may still be on its way to the master side; the
+            // terminal closes after it (unless a leftover process still holds it).
+            const auto drained = Clock::now() + std::chrono::milliseconds(500);
+            int rest;
+            while (!closed_ && (rest = ms_left(drained)) > 0)
+                read_some(rest);
+            return status_;
+        }
+        const int left = ms_left(deadline);
+        if (w < 0 || left == 0) {
+            ADD_FAILURE() << "pty driver: the shell did not end within " << timeout_ms << " ms\n"
+                          << report();
+            return -1;
+        }
+        if (!read_some(left < 20 ? left : 20))
+            usleep(2000);
+    }
+}
+
+std::string Session::dir() const
+{
+    return dir_;
+}
+
+pid_t Session::pid() const
+{
+    return pid_;
+}
+
+std::string Session::report() const
+{
+    return "--- sent ---\n" + visible(sent_) + "\n--- screen (" + std::to_string(seen_.size()) +
+           " bytes, mark at " + std::to_string(mark_) + ") ---\n" + visible(seen_) +
+           "\n--- end ---";
+}
+
+} // namespace ptyt

@@ -1,0 +1,57 @@
+// Drives the built shell through a pseudo-terminal, as a user at a terminal would.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace ptyt
+{
+
+class Session
+{
+  public:
+    // Starts the shell on a new 80x24 pseudo-terminal with TERM=dumb, INPUTRC=<empty file>,
+    // HOME=<scratch>, PATH=/usr/local/bin:/usr/bin:/bin, LC_ALL=C, then `env` ("K=V" entries
+    // overriding those). cwd: `cwd`, or the scratch directory when empty.
+    explicit Session(std::vector<std::string> env = {}, std::string cwd = "");
+    ~Session(); // kills and reaps the shell if still running, removes the scratch directory
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
+
+    // Raw bytes: "\x03" Ctrl-C, "\x1c" Ctrl-\, "\x04" Ctrl-D, "\x1b[A" up arrow, "\r" Enter.
+    void send(const std::string &bytes);
+    // Waits until `text` appears in the output received after the previous successful match.
+    // On timeout (or when the terminal closes first): a test failure showing what was sent and
+    // the whole screen text so far, and false.
+    bool expect(const std::string &text, int timeout_ms = 5000);
+    // Reads whatever arrives within `ms` (to look at since_mark() after a quiet spell).
+    void pump(int ms);
+    std::string screen() const;     // everything received so far
+    std::string since_mark() const; // received since the last match
+    // Exit status (128+N after signal N); -1 on timeout, with a test failure.
+    int wait_exit(int timeout_ms = 5000);
+    std::string dir() const; // the scratch directory (symbolic links resolved)
+    pid_t pid() const;       // the shell's process id
+
+  private:
+    bool read_some(int timeout_ms); // false once the terminal is closed and drained
+    std::string report() const;
+
+    std::string dir_;
+    std::string inputrc_;
+    int master_ = -1;
+    pid_t pid_ = -1;
+    int status_ = -1;
+    bool reaped_ = false;
+    bool closed_ = false; // the slave side is gone: no more output will come
+    std::string seen_;
+    std::size_t mark_ = 0;
+    std::string sent_;
+};
+
+// Bytes with control characters made visible, for failure messages.
+std::string visible(const std::string &s);
+
+} // namespace ptyt
