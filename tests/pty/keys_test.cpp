@@ -1,0 +1,253 @@
+// Ctrl-C and Ctrl-\ at the prompt and while a program runs, at a terminal.
+#include "terminal.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+const char *const kUp = "\x1b[A";
+const char *const kCtrlC = "\x03";
+const char *const kCtrlBackslash = "\x1c";
+const char *const kCtrlD = "\x04";
+
+// Types `line` and waits for the prompt that follows it on a line of its own (a redrawn
+// prompt starts with a carriage return instead).
+bool run_line(ptyt::Session &s, const std::string &line, const std::string &prompt)
+{
+    s.send(line + "\r");
+    return s.expect("\n" + prompt);
+}
+
+// Readline would show these if it echoed the keys itself before the handler's text.
+void expect_no_echoed_keys(const std::string &screen)
+{
+    EXPECT_EQ(screen.find("^C"), std::string::npos) << ptyt::visible(screen);
+    EXPECT_EQ(screen.find("^\\"), std::string::npos) << ptyt::visible(screen);
+}
+
+// True once `parent` has a child whose command name is `comm` (it has called execve).
+bool wait_for_child(pid_t parent, const std::string &comm, int timeout_ms)
+{
+    namespace fs = std::filesystem;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::error_code ec;
+        for (const auto &e : fs::directory_iterator("/proc", ec)) {
+            std::ifstream f(e.path() / "stat");
+            std::string stat;
+            if (!f || !std::getline(f, stat))
+                continue;
+            // pid (comm) state ppid ...
+            const auto open = stat.find('(');
+            const auto close = stat.rfind(')');
+            if (open == std::string::npos || close == std::string::npos)
+                continue;
+            int ppid = 0;
+            char state = 0;
+            if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 &&
+                ppid == parent && stat.substr(open + 1, close - open - 1) == comm)
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ADD_FAILURE() << "no child \"" << comm << "\" of " << parent << " within " << timeout_ms
+                  << " ms";
+    return false;
+}
+
+TEST(Keys, CtrlCDropsTheTypedText)
+{
+    const struct {
+        std::string typed;
+        std::string never; // what running the text would show, if anything
+    } rows[] = {
+        {"echo dropped", "\ndropped"},
+        {"cat < missing", "tindle: missing"},
+        // Run, these would end the shell, which goes on instead.
+        {"exit 3", ""},
+        {"   ", ""},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE("typed \"" + row.typed + "\"");
+        ptyt::Session s;
+        const std::string prompt = s.dir() + "$ ";
+        ASSERT_TRUE(s.expect(prompt));
+        // Status 127, and an entry in the history.
+        ASSERT_TRUE(run_line(s, "nosuchcmd", prompt));
+        s.send(row.typed);
+        ASSERT_TRUE(s.expect(row.typed));
+        s.send(kCtrlC);
+        // A line end, then the same prompt with an empty line.
+        EXPECT_TRUE(s.expect("\n" + prompt));
+        // Nothing ran: the status is the one before.
+        s.send("echo $?\r");
+        EXPECT_TRUE(s.expect("\n127\r\n"));
+        EXPECT_TRUE(s.expect(prompt));
+        // Not in the history either: two steps back is the line before it.
+        s.send(std::string(kUp) + kUp + "\r");
+        EXPECT_TRUE(s.expect("\nnosuchcmd: command not found"));
+        EXPECT_TRUE(s.expect("\n" + prompt));
+        s.send(kCtrlD);
+        EXPECT_EQ(s.wait_exit(), 127);
+        if (!row.never.empty()) {
+            EXPECT_EQ(s.screen().find(row.never), std::string::npos) << ptyt::visible(s.screen());
+        }
+        expect_no_echoed_keys(s.screen());
+    }
+}
+
+// The key lands wherever Readline happens to be, now and then inside its redraw of what was
+// just typed; the text must not be written again on the fresh line.
+TEST(Keys, CtrlCRightAfterTypingNeverWritesTheTextAgain)
+{
+    ptyt::Session s;
+    const std::string prompt = s.dir() + "$ ";
+    ASSERT_TRUE(s.expect(prompt));
+    for (int round = 0; round < 150; round++) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::string typed = "echo round" + std::to_string(round);
+        s.send(typed);
+        ASSERT_TRUE(s.expect(typed));
+        s.send(kCtrlC);
+        ASSERT_TRUE(s.expect("\n" + prompt));
+        s.pump(10); // a late piece of a redraw would show up here
+        const std::string screen = s.screen();
+        const std::string tail = typed + "\r\n" + prompt;
+        ASSERT_TRUE(screen.size() >= tail.size() &&
+                    screen.compare(screen.size() - tail.size(), tail.size(), tail) == 0)
+            << "the fresh line is not the prompt alone:\n"
+            << ptyt::visible(screen);
+    }
+    s.send("echo $?\r");
+    EXPECT_TRUE(s.expect("\n0\r\n"));
+    EXPECT_TRUE(s.expect(prompt));
+    s.send(kCtrlD);
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
+TEST(Keys, CtrlCOnAnEmptyPromptGivesAFreshOne)
+{
+    for (const int presses : {1, 3}) {
+        SCOPED_TRACE(std::to_string(presses) + " Ctrl-C");
+        ptyt::Session s;
+        const std::string prompt = s.dir() + "$ ";
+        ASSERT_TRUE(s.expect(prompt));
+        for (int i = 0; i < presses; i++) {
+            s.send(kCtrlC);
+            EXPECT_TRUE(s.expect("\n" + prompt));
+        }
+        // Still there, and the status is still 0.
+        s.send("echo $?\r");
+        EXPECT_TRUE(s.expect("\n0\r\n"));
+        EXPECT_TRUE(s.expect(prompt));
+        s.send(kCtrlD);
+        EXPECT_EQ(s.wait_exit(), 0);
+        expect_no_echoed_keys(s.screen());
+    }
+}
+
+TEST(Keys, CtrlBackslashWritesRightAfterTheTypedText)
+{
+    const struct {
+        std::string typed;
+        int presses;
+        std::string after_prompt; // what the screen shows behind the prompt
+    } rows[] = {
+        {"echo kept", 1, "echo keptbozoman"},
+        {"echo kept", 2, "echo keptbozomanbozoman"},
+        {"", 1, "bozoman"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE("typed \"" + row.typed + "\", " + std::to_string(row.presses) + " Ctrl-\\");
+        ptyt::Session s;
+        const std::string prompt = s.dir() + "$ ";
+        ASSERT_TRUE(s.expect(prompt));
+        // The key must not overtake the text on its way to the shell.
+        if (!row.typed.empty()) {
+            s.send(row.typed);
+            ASSERT_TRUE(s.expect(row.typed));
+        }
+        for (int i = 0; i < row.presses; i++) {
+            s.send(kCtrlBackslash);
+            EXPECT_TRUE(s.expect("bozoman"));
+        }
+        EXPECT_NE(s.screen().find(prompt + row.after_prompt), std::string::npos)
+            << ptyt::visible(s.screen());
+        // The line being edited is as it was: it can be finished and run.
+        s.send(" again\r");
+        const std::string output = row.typed.empty() ? "again: command not found" : "kept again";
+        EXPECT_TRUE(s.expect("\n" + output));
+        EXPECT_TRUE(s.expect("\n" + prompt));
+        s.send(kCtrlD);
+        s.wait_exit();
+        expect_no_echoed_keys(s.screen());
+    }
+}
+
+TEST(Keys, CtrlBackslashThenEnterRunsTheLine)
+{
+    ptyt::Session s;
+    const std::string prompt = s.dir() + "$ ";
+    ASSERT_TRUE(s.expect(prompt));
+    s.send("echo kept");
+    ASSERT_TRUE(s.expect("echo kept"));
+    s.send(kCtrlBackslash);
+    EXPECT_TRUE(s.expect("bozoman"));
+    EXPECT_NE(s.screen().find(prompt + "echo keptbozoman"), std::string::npos)
+        << ptyt::visible(s.screen());
+    s.send("\r");
+    EXPECT_TRUE(s.expect("\nkept\r\n"));
+    EXPECT_TRUE(s.expect(prompt));
+    // The status is the line's, untouched by the key.
+    s.send("echo $?\r");
+    EXPECT_TRUE(s.expect("\n0\r\n"));
+    EXPECT_TRUE(s.expect(prompt));
+    s.send(kCtrlD);
+    EXPECT_EQ(s.wait_exit(), 0);
+    expect_no_echoed_keys(s.screen());
+}
+
+// The program meets the default action of the signal. The shell's handler acts as at the
+// prompt: Ctrl-C redraws the prompt at once, so the prompt shown once the program has ended
+// comes right behind it, on the same line.
+TEST(Keys, KeysWhileAProgramRuns)
+{
+    const struct {
+        const char *key;
+        std::string shown; // from the handler to the next prompt, with `$` for the prompt
+        int status;        // 128 + the signal
+    } rows[] = {
+        {kCtrlC, "\n$$", 130},
+        {kCtrlBackslash, "bozoman$", 131},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE("key " + ptyt::visible(row.key));
+        ptyt::Session s;
+        const std::string prompt = s.dir() + "$ ";
+        std::string shown;
+        for (const char ch : row.shown)
+            shown += ch == '$' ? prompt : std::string(1, ch);
+        ASSERT_TRUE(s.expect(prompt));
+        s.send("sleep 5\r");
+        ASSERT_TRUE(s.expect("sleep 5"));
+        ASSERT_TRUE(wait_for_child(s.pid(), "sleep", 5000));
+        s.send(row.key);
+        EXPECT_TRUE(s.expect(shown));
+        s.send("echo $?\r");
+        EXPECT_TRUE(s.expect("\n" + std::to_string(row.status) + "\r\n"));
+        EXPECT_TRUE(s.expect(prompt));
+        s.send(kCtrlD);
+        EXPECT_EQ(s.wait_exit(), 0);
+    }
+}
+
+} // namespace
