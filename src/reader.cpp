@@ -1,5 +1,6 @@
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "line.h"
@@ -36,12 +37,23 @@ int append(t_linebuf *line, const char *src, size_t n)
     return 0;
 }
 
+// A descriptor handed over non-blocking would read as the end of the script
+// whenever its writer lags behind: it is made blocking, as other shells do.
 ssize_t read_retry(int fd, char *dst, size_t n)
 {
-    ssize_t r = read(fd, dst, n);
-    while (r < 0 && errno == EINTR)
-        r = read(fd, dst, n);
-    return r;
+    for (;;) {
+        const ssize_t r = read(fd, dst, n);
+        if (r >= 0)
+            return r;
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN)
+            return r;
+        const int flags = fcntl(fd, F_GETFL);
+        if (flags == -1 || (flags & O_NONBLOCK) == 0 ||
+            fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1)
+            return r;
+    }
 }
 
 } // namespace
@@ -56,6 +68,7 @@ char *ox_read_line(int fd)
     const size_t want = seekable ? kChunk : 1;
     t_linebuf line = {nullptr, 0, 0};
     bool got = false;
+    bool lost = false;
 
     for (;;) {
         const ssize_t n = read_retry(fd, chunk, want);
@@ -65,16 +78,22 @@ char *ox_read_line(int fd)
         ssize_t end = 0;
         while (end < n && chunk[end] != '\n')
             end++;
-        if (append(&line, chunk, static_cast<size_t>(end)) != 0) {
+        // A line that cannot be held is still read to its end: the next
+        // reader must start neither inside it nor further on.
+        if (!lost && append(&line, chunk, static_cast<size_t>(end)) != 0) {
             free(line.buf);
-            ox_eprintf("tindle: malloc failed\n");
-            return nullptr;
+            line.buf = nullptr;
+            lost = true;
         }
         if (end < n) {
             if (seekable && end + 1 < n)
                 lseek(fd, end + 1 - n, SEEK_CUR);
-            return line.buf;
+            break;
         }
+    }
+    if (lost) {
+        ox_eprintf("tindle: malloc failed\n");
+        return nullptr;
     }
     return got ? line.buf : nullptr;
 }

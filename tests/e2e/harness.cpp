@@ -77,9 +77,13 @@ std::vector<std::string> environment(const Options &opt, const std::string &dir)
     std::vector<std::string> env;
     if (!opt.clear_env)
         env = {"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=" + dir, "TERM=dumb", "LC_ALL=C"};
+    // Only the defaults are overridden: the case's own entries all go in, in their order,
+    // so that a table with a key twice reaches the shell as written.
+    const std::size_t defaults = env.size();
     for (const auto &e : opt.env) {
         bool replaced = false;
-        for (auto &have : env) {
+        for (std::size_t i = 0; i < defaults; i++) {
+            std::string &have = env[i];
             if (key_of(have) == key_of(e)) {
                 have = e;
                 replaced = true;

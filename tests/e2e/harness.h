@@ -18,7 +18,8 @@ struct Result {
 };
 
 struct Options {
-    std::vector<std::string> env; // extra/overriding "K=V" entries ("K" alone is passed as is)
+    std::vector<std::string> env; // extra/overriding "K=V" entries ("K" alone is passed as is;
+                                  // a key given twice here is passed twice, in order)
     bool clear_env = false;       // start from an empty environment (then only `env`)
     std::map<std::string, std::string>
         files;          // path (relative to scratch) -> content, made before the run

@@ -1,0 +1,425 @@
+// Large and hostile input: here-documents of every awkward size, endless writers, very long
+// lines, every byte value, and what a long script leaves behind in the shell.
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+
+constexpr std::size_t kKiB = 1024;
+constexpr std::size_t kMiB = 1024 * kKiB;
+
+// Checksum as POSIX cksum computes it: CRC-32 (MSB first) over the bytes, then over the
+// length, least significant byte first, complemented.
+std::uint32_t cksum(const std::string &data)
+{
+    static const std::array<std::uint32_t, 256> table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t i = 0; i < 256; i++) {
+            std::uint32_t c = i << 24;
+            for (int bit = 0; bit < 8; bit++)
+                c = (c & 0x80000000U) != 0 ? (c << 1) ^ 0x04C11DB7U : c << 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    std::uint32_t crc = 0;
+    auto feed = [&](unsigned char b) { crc = (crc << 8) ^ table[((crc >> 24) ^ b) & 0xFF]; };
+    for (const char ch : data)
+        feed(static_cast<unsigned char>(ch));
+    for (std::size_t n = data.size(); n != 0; n >>= 8)
+        feed(static_cast<unsigned char>(n & 0xFF));
+    return ~crc;
+}
+
+// Equal strings, or where they first part: big outputs must not flood the failure message.
+testing::AssertionResult same_bytes(const std::string &got, const std::string &want)
+{
+    if (got == want)
+        return testing::AssertionSuccess();
+    std::size_t i = 0;
+    while (i < got.size() && i < want.size() && got[i] == want[i])
+        i++;
+    const std::size_t from = i < 20 ? 0 : i - 20;
+    return testing::AssertionFailure()
+           << got.size() << " bytes, expected " << want.size() << "; first difference at " << i
+           << ": got \"" << e2e::visible(got.substr(from, 60)) << "\", expected \""
+           << e2e::visible(want.substr(from, 60)) << "\"";
+}
+
+// Lines of `n` bytes in all, each ending in "\n", of bytes 1 to 255. Mostly short lines, now
+// and then one across the reader's 4 KiB block; never the delimiter.
+std::string short_lines(std::mt19937 &rng, std::size_t n)
+{
+    std::string doc;
+    doc.reserve(n);
+    while (doc.size() < n) {
+        std::size_t len = rng() % 16 == 0 ? 4000 + rng() % 200 : rng() % 100;
+        len = std::min(len, n - doc.size() - 1);
+        const std::size_t start = doc.size();
+        for (std::size_t i = 0; i < len; i++) {
+            char b = static_cast<char>(1 + rng() % 255);
+            while (b == '\n')
+                b = static_cast<char>(1 + rng() % 255);
+            doc += b;
+        }
+        if (doc.compare(start, std::string::npos, "EOF") == 0)
+            doc[start] = 'x';
+        doc += '\n';
+    }
+    return doc;
+}
+
+// A document of exactly `size` bytes. With `long_line`, one line takes half of it or more:
+// up to 64 KiB + 1 bytes the whole document is that one line, so the sizes around 4 KiB and
+// 64 KiB give lines of those lengths.
+std::string make_doc(std::size_t size, bool long_line)
+{
+    std::mt19937 rng(static_cast<std::uint32_t>(size * 2 + (long_line ? 1 : 0)));
+    if (!long_line || size < 2)
+        return short_lines(rng, size);
+    const std::size_t len = std::min(size - 1, std::max(size / 2, 64 * kKiB + 1));
+    const std::size_t before = (size - len - 1) / 2;
+    std::string doc = short_lines(rng, before);
+    for (std::size_t i = 0; i < len; i++)
+        doc += static_cast<char>('!' + i % 94);
+    doc += '\n';
+    return doc + short_lines(rng, size - doc.size());
+}
+
+// The document written into a file by one command and piped into cksum by another.
+void check_doc(std::size_t size, bool long_line, bool pipe)
+{
+    SCOPED_TRACE(std::to_string(size) + " bytes" + (long_line ? ", with a long line" : "") +
+                 (pipe ? ", piped" : ", seekable"));
+    const std::string doc = make_doc(size, long_line);
+    ASSERT_EQ(doc.size(), size);
+    e2e::Options opt;
+    opt.stdin_pipe = pipe;
+    opt.timeout_ms = 100000;
+    const auto run = e2e::run(
+        "cat << EOF > out\n" + doc + "EOF\ncat << EOF | cksum\n" + doc + "EOF\necho done\n", opt);
+    EXPECT_FALSE(run->r.timed_out) << "the shell did not end in time";
+    EXPECT_EQ(run->r.out, std::to_string(cksum(doc)) + " " + std::to_string(size) + "\ndone\n");
+    EXPECT_EQ(run->r.err, "");
+    EXPECT_EQ(run->r.status, 0);
+    EXPECT_TRUE(same_bytes(run->read("out"), doc)) << "contents of out";
+}
+
+// A small /bin/sh script that starts the shell the way a careless parent might; `body` runs
+// it, with the shell's path in place of @SHELL@.
+class Launcher
+{
+  public:
+    explicit Launcher(std::string body)
+    {
+        const char *tmp = std::getenv("TMPDIR");
+        std::string tmpl =
+            std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/tindle-launcher-XXXXXX";
+        if (mkdtemp(tmpl.data()) == nullptr) {
+            ADD_FAILURE() << "cannot make a directory for the launcher";
+            return;
+        }
+        dir_ = tmpl;
+        path_ = dir_ + "/launch";
+        const std::string mark = "@SHELL@";
+        body.replace(body.find(mark), mark.size(), std::string("'") + TINDLE_BIN + "'");
+        std::ofstream f(path_);
+        f << "#!/bin/sh\n" << body << "\n";
+        f.close();
+        if (!f || chmod(path_.c_str(), 0755) != 0)
+            ADD_FAILURE() << "cannot write the launcher " << path_;
+    }
+    ~Launcher()
+    {
+        if (!path_.empty())
+            unlink(path_.c_str());
+        if (!dir_.empty())
+            rmdir(dir_.c_str());
+    }
+    Launcher(const Launcher &) = delete;
+    Launcher &operator=(const Launcher &) = delete;
+    const std::string &path() const
+    {
+        return path_;
+    }
+
+  private:
+    std::string dir_, path_;
+};
+
+// GNU env does the ignoring and blocking.
+std::string with_signals(const std::string &env_options)
+{
+    return "exec /usr/bin/env " + env_options + " @SHELL@";
+}
+
+TEST(Hostile, ChecksumHelperAgreesWithCksum)
+{
+    // Values from cksum(1).
+    EXPECT_EQ(cksum(""), 4294967295U);
+    EXPECT_EQ(cksum("a\n"), 2418082923U);
+    EXPECT_EQ(cksum(e2e::repeat("0123456789", 1000)), 1875919722U);
+}
+
+TEST(Hostile, HereDocumentsOfAwkwardSizesArriveWhole)
+{
+    for (const bool pipe : {false, true})
+        for (const std::size_t size :
+             {std::size_t{0}, std::size_t{1}, 4095 * std::size_t{1}, 4 * kKiB, 4 * kKiB + 1,
+              64 * kKiB - 1, 64 * kKiB, 64 * kKiB + 1, kMiB})
+            for (const bool long_line : {false, true})
+                check_doc(size, long_line, pipe);
+}
+
+// Ten MiB each; split so that each stays well inside the per-test time limit, since piped
+// input is read a byte at a time.
+TEST(Hostile, TenMiBHereDocumentSeekable)
+{
+    check_doc(10 * kMiB, false, false);
+    check_doc(10 * kMiB, true, false);
+}
+
+TEST(Hostile, TenMiBHereDocumentPiped)
+{
+    check_doc(10 * kMiB, false, true);
+}
+
+TEST(Hostile, TenMiBHereDocumentWithALongLinePiped)
+{
+    check_doc(10 * kMiB, true, true);
+}
+
+TEST(Hostile, EndlessWritersEndWhenTheReaderStops)
+{
+    e2e::check_all({
+        {"yes | head -1", "yes | head -1\necho $?\n", "y\n0\n", "", 0},
+        {"zeros through two cats", "cat /dev/zero | cat | head -c 5\n", std::string(5, '\0'), "",
+         0},
+        {"many lines through a chain", "yes | cat | cat | cat | head -n 3\n", "y\ny\ny\n", "", 0},
+        {"more than a pipe holds", "cat /dev/zero | head -c 1000000 | wc -c\n", "1000000\n", "", 0},
+        // The built-in reads nothing; the shell drops its end of the pipe after it.
+        {"into a built-in", "yes | echo x\necho $?\n", "x\n0\n", "", 0},
+        {"into an accepted exit", "yes | exit 3\necho no\n", "", "", 3},
+        {"into a refused exit", "yes | exit 1 2\necho $?\n", "1\n",
+         "tindle: exit too many arguments", 0},
+    });
+}
+
+// 64 KiB lines, and lines on either side of the 4 KiB the reader takes at a time.
+TEST(Hostile, LongLines)
+{
+    // Words of varied length, the whole line exactly line_size bytes.
+    auto words = [](const std::string &command, std::size_t line_size) {
+        std::string line = command;
+        for (std::size_t i = 0; line.size() < line_size; i++)
+            line += " w" + std::string(i % 7, static_cast<char>('a' + i % 26)) + std::to_string(i);
+        line.resize(line_size);
+        if (line.back() == ' ')
+            line.back() = 'z';
+        return line;
+    };
+    struct Row {
+        std::string name, line, out;
+    };
+    std::vector<Row> rows;
+    for (const std::size_t size :
+         {4095 * std::size_t{1}, 4 * kKiB, 4 * kKiB + 1, 64 * kKiB - 1, 64 * kKiB, 64 * kKiB + 1})
+        for (const std::string command : {"echo", "/bin/echo"}) {
+            const std::string name = std::to_string(size) + " bytes, " + command;
+            const std::string many = words(command, size);
+            rows.push_back({name + " of many words", many, many.substr(command.size() + 1)});
+            const std::string one(size - command.size() - 1, 'q');
+            rows.push_back({name + " of one word", command + " " + one, one});
+            const std::string quoted = words("x", size - command.size() - 3);
+            rows.push_back({name + " of one double-quoted word with blanks",
+                            command + " \"" + quoted + "\"", quoted});
+        }
+    for (const bool pipe : {false, true}) {
+        for (const auto &row : rows) {
+            SCOPED_TRACE(row.name + (pipe ? ", piped" : ", seekable"));
+            e2e::Options opt;
+            opt.stdin_pipe = pipe;
+            const auto run = e2e::run(row.line + "\necho next\n", opt);
+            EXPECT_FALSE(run->r.timed_out);
+            EXPECT_TRUE(same_bytes(run->r.out, row.out + "\nnext\n")) << "stdout";
+            EXPECT_EQ(run->r.err, "");
+            EXPECT_EQ(run->r.status, 0);
+        }
+    }
+}
+
+TEST(Hostile, EveryByteValueOnOneLine)
+{
+    // Bytes 1 to 255 but the line end in one word: single quotes around all of them except
+    // the single quote itself, which goes in double quotes between the two stretches.
+    std::string before, after;
+    for (int b = 1; b < '\''; b++)
+        if (b != '\n')
+            before += static_cast<char>(b);
+    for (int b = '\'' + 1; b < 256; b++)
+        after += static_cast<char>(b);
+    const std::string word = "'" + before + "'\"'\"'" + after + "'";
+    const std::string bytes = before + "'" + after;
+    ASSERT_EQ(bytes.size(), 254U);
+    // Unquoted, every byte but the quotes, '$', the operators, the blank and the line end.
+    std::string plain;
+    for (int b = 1; b < 256; b++)
+        if (std::string("'\"$|<> \n").find(static_cast<char>(b)) == std::string::npos)
+            plain += static_cast<char>(b);
+    ASSERT_EQ(plain.size(), 247U);
+    for (const bool pipe : {false, true}) {
+        for (const std::string command : {"echo", "/bin/echo"}) {
+            SCOPED_TRACE(command + (pipe ? ", piped" : ", seekable"));
+            e2e::Options opt;
+            opt.stdin_pipe = pipe;
+            const auto run = e2e::run(command + " " + word + "\n" + command + " x" + word + " " +
+                                          word + "\n" + command + " " + plain + "\n",
+                                      opt);
+            EXPECT_FALSE(run->r.timed_out);
+            EXPECT_TRUE(
+                same_bytes(run->r.out, bytes + "\nx" + bytes + " " + bytes + "\n" + plain + "\n"));
+            EXPECT_EQ(run->r.err, "");
+            EXPECT_EQ(run->r.status, 0);
+        }
+    }
+}
+
+// Also when the shell itself was started with signals ignored and blocked: its programs get
+// the default handling of every signal (bash keeps those ignored at its start ignored).
+TEST(Hostile, ProgramsStartWithNoSignalIgnoredOrBlocked)
+{
+    const std::string grep = "grep -E '^(SigBlk|SigIgn)' /proc/self/status";
+    const std::string clean = "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n";
+    const std::vector<e2e::Case> cases = {
+        {"alone", grep + "\n", clean, "", 0},
+        {"first of a pipeline", grep + " | cat\n", clean, "", 0},
+        {"inside a pipeline", "echo | " + grep + " | cat\n", clean, "", 0},
+        {"last of a pipeline", "echo | " + grep + "\n", clean, "", 0},
+        {"after a here-document", "cat << EOF\nd\nEOF\n" + grep + "\n", "d\n" + clean, "", 0},
+        {"fed by a here-document", grep + " << EOF | cat\nd\nEOF\n", clean, "", 0},
+        {"after a program ended by a signal", "sh -c 'kill -INT $$'\n" + grep + "\n", clean, "", 0},
+    };
+    e2e::check_all(cases);
+    const Launcher careless(with_signals("--ignore-signal=HUP,INT,QUIT,PIPE,TERM,CHLD,USR1 "
+                                         "--block-signal=INT,QUIT,TERM,USR2,ALRM"));
+    SCOPED_TRACE("started with signals ignored and blocked");
+    e2e::check_all(cases, careless.path());
+}
+
+// With SIGCHLD ignored the kernel would reap the programs itself and their statuses be lost.
+TEST(Hostile, StatusesSurviveAnIgnoredSIGCHLD)
+{
+    const Launcher launcher(with_signals("--ignore-signal=CHLD"));
+    e2e::check_all(
+        {
+            {"false", "false\necho $?\n", "1\n", "", 0},
+            {"the last of a pipeline", "cat /dev/null | sh -c 'exit 7'\necho $?\n", "7\n", "", 0},
+            {"ended by a signal", "sh -c 'kill -TERM $$'\necho $?\n", "143\n", "", 0},
+            {"after a here-document", "cat << EOF\nd\nEOF\nfalse\necho $?\n", "d\n1\n", "", 0},
+            {"the shell's own status", "sh -c 'exit 5'\n", "", "", 5},
+        },
+        launcher.path());
+}
+
+// Every kind of line, over and over; the shell must end up holding only 0, 1 and 2, with no
+// child left but the one that looks.
+TEST(Hostile, ThousandLinesLeaveNoDescriptorAndNoChild)
+{
+    const std::vector<std::string> cycle = {
+        "echo a | cat | cat > f",
+        "cat < f >> g",
+        "cat << EOF | wc -c > h\ndoc\nEOF",
+        "cat << A << B > h\nx\nA\ny\nB",
+        "echo x > f < missing",
+        "cat << EOF > nodir/f\nz\nEOF",
+        "env | cat > /dev/null",
+        "nosuch | cat",
+        "yes | head -1 > /dev/null",
+        "export A=1 | cat",
+        "echo a > f1 > f2 >> f3",
+        "exit 1 2 | cat",
+        "cat < f | cat < f2 | wc -l > /dev/null",
+        "sh -c 'kill -TERM $$' | cat",
+        "true | false | true",
+        "echo ok < f > /dev/null",
+        "pwd | cat > /dev/null",
+    };
+    const std::string cycle_err = "tindle: missing: No such file or directory\n"
+                                  "tindle: nodir/f: Permission denied\n"
+                                  "nosuch: command not found\n"
+                                  "tindle: exit too many arguments";
+    std::string one_cycle;
+    for (const auto &line : cycle)
+        one_cycle += line + "\n";
+    const auto cycle_lines =
+        static_cast<std::size_t>(std::count(one_cycle.begin(), one_cycle.end(), '\n'));
+    std::string script, err;
+    std::size_t lines = 0;
+    for (; lines + cycle_lines <= 1000; lines += cycle_lines) {
+        script += one_cycle;
+        err += cycle_err;
+    }
+    for (; lines < 1000; lines++)
+        script += "true\n";
+    script += "sh -c 'ls /proc/$PPID/fd'\n";
+    script += "sh -c 'for p in /proc/[0-9]*; do [ $p = /proc/$$ ] && continue; "
+              "while read k v r; do [ \"$k\" = State: ] && s=\"$v $r\"; "
+              "[ \"$k\" = PPid: ] && [ \"$v\" = $PPID ] && echo \"child ${p#/proc/}: $s\"; "
+              "done < $p/status; done 2> /dev/null; echo no other child'\n";
+    for (const bool pipe : {false, true}) {
+        SCOPED_TRACE(pipe ? "piped" : "seekable");
+        e2e::Options opt;
+        opt.stdin_pipe = pipe;
+        opt.timeout_ms = 100000;
+        const auto run = e2e::run(script, opt);
+        EXPECT_FALSE(run->r.timed_out);
+        EXPECT_EQ(run->r.out, "0\n1\n2\nno other child\n");
+        EXPECT_TRUE(same_bytes(run->r.err, err)) << "stderr";
+        EXPECT_EQ(run->r.status, 0);
+    }
+}
+
+// Standard input handed over non-blocking, its writer a line behind: an empty pipe is not
+// the end of the script, for the shell nor for a here-document.
+TEST(Hostile, NonBlockingStandardInputIsWaitedFor)
+{
+    const Launcher slow(
+        "while IFS= read -r line; do printf '%s\\n' \"$line\"; sleep 0.2; done | "
+        "/usr/bin/perl -e 'use Fcntl; fcntl(STDIN, F_SETFL, fcntl(STDIN, F_GETFL, 0) | "
+        "O_NONBLOCK) or exit 125; exec {$ARGV[0]} @ARGV' @SHELL@");
+    e2e::check_all({{"lines and a here-document",
+                     "echo a\ncat << EOF\nd1\nd2\nEOF\necho b\nexit 4\n", "a\nd1\nd2\nb\n", "", 4}},
+                   slow.path());
+}
+
+TEST(Hostile, StatusOfAProgramEndedBySignal)
+{
+    e2e::check_all({
+        {"SIGINT", "sh -c 'kill -INT $$'\necho $?\n", "130\n", "", 0},
+        {"SIGQUIT", "sh -c 'kill -QUIT $$'\necho $?\n", "131\n", "", 0},
+        {"SIGTERM", "sh -c 'kill -TERM $$'\necho $?\n", "143\n", "", 0},
+        {"SIGKILL", "sh -c 'kill -KILL $$'\necho $?\n", "137\n", "", 0},
+        {"as the shell's own status", "sh -c 'kill -TERM $$'\n", "", "", 143},
+        {"last of a pipeline", "true | sh -c 'kill -INT $$'\necho $?\n", "130\n", "", 0},
+        {"not last of a pipeline", "sh -c 'kill -INT $$' | true\necho $?\n", "0\n", "", 0},
+        {"the shell goes on", "sh -c 'kill -KILL $$'\nsh -c 'kill -INT $$'\necho on\n", "on\n", "",
+         0},
+    });
+}
+
+} // namespace
