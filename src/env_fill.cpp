@@ -32,10 +32,7 @@ int ox_buf_push(s_buf *buf, char c)
         buf->cap *= 2;
     }
     buf->text[buf->len++] = c;
-    if (c == '"' && buf->quote != 1)
-        buf->quote ^= 2;
-    else if (c == '\'' && buf->quote != 2)
-        buf->quote ^= 1;
+    buf->quote = ox_quote_step(buf->quote, c);
     return 0;
 }
 

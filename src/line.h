@@ -8,6 +8,9 @@
 // Quote state of position n: 0 outside quotes, 1 in '...', 2 in "...",
 // counted before the character at n.
 int ox_is_in_quote(const char *str, size_t n);
+// The quote state after reading c in state: one step of ox_is_in_quote, for
+// scans that carry the state along instead of asking at every position.
+int ox_quote_step(int state, char c);
 size_t ox_strncpy(char *dst, const char *src, size_t n);
 // New text: str with [start, stop) replaced by fill; null on failure.
 char *ox_strreplace(const char *str, const char *fill, size_t start, size_t stop);

@@ -64,34 +64,10 @@ int ox_get_outfile(const char *line)
     return fd;
 }
 
-// Cuts every operator and its operand out of line, with the blank that
-// separated them from the rest. 1 when the word table cannot be made.
+// 1 when the word table cannot be made (the line is left as it was).
 int ox_remove_outfile(char *line)
 {
-    char **tab = ox_split_quoted(line, ' ');
-    size_t p = line[0] == ' ' ? 1 : 0;
-
-    if (tab == nullptr) {
-        ox_eprintf("tindle: malloc failed\n");
-        return 1;
-    }
-    for (size_t i = 0; tab[i] != nullptr; i++) {
-        const size_t a = ox_strlen(tab[i]);
-        if (!ox_is_redirection(tab[i]) || tab[i + 1] == nullptr) {
-            p += a + 1;
-            continue;
-        }
-        const size_t b = ox_strlen(tab[i + 1]);
-        if (p > 0) {
-            ox_strshift(line + p - 1, -static_cast<int>(a + b + 2));
-        } else {
-            const size_t q = a + 1 + b;
-            ox_strshift(line, -static_cast<int>(q + (line[q] != '\0')));
-        }
-        i++;
-    }
-    ox_freer_tab(tab);
-    return 0;
+    return ox_cut_redirections(line, '>');
 }
 
 } // namespace

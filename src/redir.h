@@ -10,6 +10,11 @@ int ox_outfile(t_data *data, char *line);
 // here-documents. Cuts the redirections out of line in place.
 int ox_infile(t_data *data, char *line);
 
+// Cuts every redirection whose operator begins with op, and its operand, out
+// of line in place, with the blank that separated them from the rest.
+// 0, or 1 after "malloc failed" when the word table cannot be made.
+int ox_cut_redirections(char *line, char op);
+
 // New descriptor on path (truncated / appended, created 0644), or -1 after
 // "Permission denied".
 int ox_file_is_writable(const char *path);

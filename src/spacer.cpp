@@ -8,16 +8,6 @@
 namespace
 {
 
-// One step of ox_is_in_quote's loop: the state after reading c.
-int ox_quote_step(int state, char c)
-{
-    if (c == '"' && state != 1)
-        return state ^ 2;
-    if (c == '\'' && state != 2)
-        return state ^ 1;
-    return state;
-}
-
 int ox_is_operator(char c)
 {
     return ox_is_in("><|", c);
