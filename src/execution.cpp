@@ -259,6 +259,7 @@ int ox_executor(t_data *data, t_cmd *cmd)
     sigaddset(&keys, SIGINT);
     sigaddset(&keys, SIGQUIT);
     sigprocmask(SIG_BLOCK, &keys, &old);
+    ox_input_sync();
     const pid_t pid = fork();
     if (pid == 0)
         ox_child(data, cmd);

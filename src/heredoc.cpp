@@ -96,6 +96,8 @@ int ox_heredoc_creator(const char *stop, int fd)
         line = ox_doc_line();
     }
     free(line);
+    // The shell reads on from the line after the delimiter.
+    ox_input_sync();
     ox_doc_flush(&doc);
     free(doc.buf);
     return doc.failed;
@@ -110,6 +112,7 @@ int ox_heredoc(const char *stop)
 
     if (fd == -1)
         return kNoFd;
+    ox_input_sync();
     const pid_t pid = fork();
     if (pid == -1) {
         close(fd);

@@ -56,6 +56,8 @@ int main(int ac, char **av, char **env)
             break;
         line = ox_get_user_input();
     }
+    // Whoever reads the input after the shell starts behind its last line.
+    ox_input_sync();
     ox_lstclear(data.env, env_del);
     free(data.env);
     free(data.exit_code_str);

@@ -8,7 +8,25 @@
 
 namespace {
 
-constexpr size_t kChunk = 4096;
+constexpr size_t kAhead = 1 << 16;
+// A read after a program has run starts small: its next line is usually all
+// the shell needs before the next program, and what is read ahead must be
+// given back before that program starts.
+constexpr size_t kFirstRead = 4096;
+
+// What has been read from fd but not yet handed out. Only seekable input is
+// read ahead; anything else is read a byte at a time, so nothing is ever
+// taken that a command should read.
+struct t_ahead {
+    char buf[kAhead];
+    size_t pos;
+    size_t len;
+    size_t want;
+    int fd;
+    int seekable; // -1 until asked
+};
+
+t_ahead g_ahead = {{}, 0, 0, kFirstRead, -1, -1};
 
 struct t_linebuf {
     char *buf;
@@ -56,40 +74,67 @@ ssize_t read_retry(int fd, char *dst, size_t n)
     }
 }
 
+// 1 when bytes of fd are buffered, 0 at end of input (or on an error).
+int ox_refill(int fd)
+{
+    if (g_ahead.fd != fd) {
+        ox_input_sync();
+        g_ahead.fd = fd;
+    }
+    if (g_ahead.seekable < 0)
+        g_ahead.seekable = lseek(fd, 0, SEEK_CUR) >= 0;
+    const size_t want = g_ahead.seekable ? g_ahead.want : 1;
+    const ssize_t n = read_retry(fd, g_ahead.buf, want);
+    if (n <= 0)
+        return 0;
+    g_ahead.pos = 0;
+    g_ahead.len = static_cast<size_t>(n);
+    if (g_ahead.seekable && g_ahead.want < kAhead)
+        g_ahead.want *= 2;
+    return 1;
+}
+
 } // namespace
 
-// Seekable input is read in chunks and the offset put back behind the line's
-// "\n"; anything else is read a byte at a time. Either way the next reader of
-// fd (a command, a here-document) starts right after this line.
+void ox_input_sync(void)
+{
+    if (g_ahead.fd >= 0 && g_ahead.len > g_ahead.pos)
+        lseek(g_ahead.fd, -static_cast<off_t>(g_ahead.len - g_ahead.pos), SEEK_CUR);
+    g_ahead.pos = 0;
+    g_ahead.len = 0;
+    g_ahead.want = kFirstRead;
+    g_ahead.fd = -1;
+    g_ahead.seekable = -1;
+}
+
 char *ox_read_line(int fd)
 {
-    char chunk[kChunk];
-    const bool seekable = lseek(fd, 0, SEEK_CUR) >= 0;
-    const size_t want = seekable ? kChunk : 1;
     t_linebuf line = {nullptr, 0, 0};
     bool got = false;
     bool lost = false;
 
     for (;;) {
-        const ssize_t n = read_retry(fd, chunk, want);
-        if (n <= 0)
-            break;
+        if (g_ahead.fd != fd || g_ahead.pos == g_ahead.len) {
+            if (!ox_refill(fd))
+                break;
+        }
         got = true;
-        ssize_t end = 0;
-        while (end < n && chunk[end] != '\n')
+        const char *from = g_ahead.buf + g_ahead.pos;
+        size_t end = g_ahead.pos;
+        while (end < g_ahead.len && g_ahead.buf[end] != '\n')
             end++;
         // A line that cannot be held is still read to its end: the next
         // reader must start neither inside it nor further on.
-        if (!lost && append(&line, chunk, static_cast<size_t>(end)) != 0) {
+        if (!lost && append(&line, from, end - g_ahead.pos) != 0) {
             free(line.buf);
             line.buf = nullptr;
             lost = true;
         }
-        if (end < n) {
-            if (seekable && end + 1 < n)
-                lseek(fd, end + 1 - n, SEEK_CUR);
+        if (end < g_ahead.len) {
+            g_ahead.pos = end + 1;
             break;
         }
+        g_ahead.pos = g_ahead.len;
     }
     if (lost) {
         ox_eprintf("tindle: malloc failed\n");

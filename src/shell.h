@@ -26,6 +26,10 @@ int *ox_get_heredoc(void);
 int ox_interactive(void);
 
 // Reader for input that is not a terminal: the next line of fd without its
-// "\n", owned by the caller, or null at end of input. Consumes nothing past
-// that line, so a command run next reads what follows it.
+// "\n", owned by the caller, or null at end of input. Seekable input is read
+// ahead and given back by ox_input_sync; other input is read a byte at a time.
 char *ox_read_line(int fd);
+// Gives back to the input what ox_read_line has read ahead of the lines it
+// handed out. Called before any process that may read standard input starts,
+// and when the shell ends.
+void ox_input_sync(void);

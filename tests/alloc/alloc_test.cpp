@@ -265,6 +265,9 @@ void finish(Report *rep)
     rep->after = open_fds();
     if (getcwd(rep->cwd, sizeof rep->cwd) == nullptr)
         rep->cwd[0] = '\0';
+    // What the reader took ahead goes back before anyone else reads, as when
+    // the shell starts a program or ends.
+    ox_input_sync();
     rep->stdin_offset = lseek(0, 0, SEEK_CUR);
     if (!isatty(0)) {
         size_t n = 0;
