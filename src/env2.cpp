@@ -56,7 +56,12 @@ char **env_to_strs(t_list **head)
     size_t slot = 0;
     for (t_list *node = *head; node != nullptr && node->content != nullptr; node = node->next) {
         const t_env *entry = static_cast<const t_env *>(node->content);
-        tab[slot++] = ox_strmerger(3, entry->key, "=", entry->value);
+        tab[slot] = ox_strmerger(3, entry->key, "=", entry->value);
+        // A hole would hand a program part of its environment as if it
+        // were all of it: no table at all instead.
+        if (tab[slot] == nullptr)
+            return static_cast<char **>(ox_cancel(reinterpret_cast<void **>(tab), slot));
+        slot++;
     }
     return tab;
 }

@@ -110,25 +110,43 @@ void ox_reap(t_data *data, t_list **cmds, const t_cmd *last)
     }
 }
 
-// Runs in the forked child, with the keyboard signals still blocked so that
-// the shell's handlers never run here: sets up cmd's standard input and output
-// and replaces itself with the program. Never returns into the shell.
-[[noreturn]] void ox_child(t_data *data, const t_cmd *cmd)
+// The signals the shell was started with ignored: a program gets them back
+// at their default. Asked once; the shell itself ignores none.
+const sigset_t *ox_ignored_at_start(void)
 {
+    static sigset_t ignored;
+    static bool known = false;
+
+    if (!known) {
+        sigemptyset(&ignored);
+        for (int sig = 1; sig < NSIG; ++sig) {
+            struct sigaction sa;
+            if (sigaction(sig, nullptr, &sa) == 0 && sa.sa_handler == SIG_IGN)
+                sigaddset(&ignored, sig);
+        }
+        known = true;
+    }
+    return &ignored;
+}
+
+// Runs in the child made by vfork, which shares the shell's memory until it
+// execs: it writes nothing but its own descriptors and signal dispositions,
+// and never returns into the shell. All signals are blocked on entry, so no
+// handler of the shell runs here; the keyboard signals and those the shell
+// was started with ignored are put back at their default before unblocking.
+[[noreturn]] void ox_child(const t_cmd *cmd, char **tab, const sigset_t *ignored)
+{
+    signal(SIGINT, SIG_DFL);
+    signal(SIGQUIT, SIG_DFL);
     for (int sig = 1; sig < NSIG; ++sig)
-        signal(sig, SIG_DFL);
+        if (sigismember(ignored, sig) == 1)
+            signal(sig, SIG_DFL);
+    if ((cmd->fd_out != 1 && dup2(cmd->fd_out, 1) == -1) ||
+        (cmd->fd_in != 0 && dup2(cmd->fd_in, 0) == -1))
+        _exit(1);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    char **tab = env_to_strs(data->env);
-    if (tab == nullptr)
-        _exit(1);
-    if (dup2(cmd->fd_out, 1) == -1 || dup2(cmd->fd_in, 0) == -1)
-        _exit(1);
-    if (cmd->fd_out > 2)
-        close(cmd->fd_out);
-    if (cmd->fd_in > 2)
-        close(cmd->fd_in);
     execve(cmd->executable, cmd->args, tab);
     _exit(errno == ENOENT ? kNotFound : kExecFailed);
 }
@@ -249,21 +267,30 @@ char *ox_get_executable_path(t_data *data, const char *executable_name)
     return found;
 }
 
+// The environment table is made before vfork, which does not copy the
+// shell's memory as fork does. Every other descriptor is close-on-exec, so
+// only 0, 1 and 2 reach the program.
 int ox_executor(t_data *data, t_cmd *cmd)
 {
     if (cmd->fd_in == kNoFd || cmd->fd_out == kNoFd)
         return 1;
-    sigset_t keys;
+    char **tab = env_to_strs(data->env);
+    if (tab == nullptr) {
+        // What a child that cannot make the table ends with.
+        data->exit_code = 1;
+        return 0;
+    }
+    const sigset_t *ignored = ox_ignored_at_start();
+    sigset_t all;
     sigset_t old;
-    sigemptyset(&keys);
-    sigaddset(&keys, SIGINT);
-    sigaddset(&keys, SIGQUIT);
-    sigprocmask(SIG_BLOCK, &keys, &old);
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &old);
     ox_input_sync();
-    const pid_t pid = fork();
+    const pid_t pid = vfork();
     if (pid == 0)
-        ox_child(data, cmd);
+        ox_child(cmd, tab, ignored);
     sigprocmask(SIG_SETMASK, &old, nullptr);
+    ox_freer_tab(tab);
     if (pid == -1)
         return 1;
     cmd->pid = pid;
