@@ -10,7 +10,14 @@
 int ox_is_in_quote(const char *str, size_t n);
 // The quote state after reading c in state: one step of ox_is_in_quote, for
 // scans that carry the state along instead of asking at every position.
-int ox_quote_step(int state, char c);
+inline int ox_quote_step(int state, char c)
+{
+    if (c == '"' && state != 1)
+        return state ^ 2;
+    if (c == '\'' && state != 2)
+        return state ^ 1;
+    return state;
+}
 size_t ox_strncpy(char *dst, const char *src, size_t n);
 // New text: str with [start, stop) replaced by fill; null on failure.
 char *ox_strreplace(const char *str, const char *fill, size_t start, size_t stop);
