@@ -9,12 +9,15 @@ int ox_cmd_filler(t_data *data, t_list *element, char **args)
     if (args == nullptr)
         return 1;
     for (size_t i = 0; args[i] != nullptr; i++) {
-        char *temp = ox_env_filler(data, args[i]);
-        if (temp == nullptr)
-            return 1;
-        free(args[i]);
-        args[i] = temp;
-        ox_quote_remover(temp);
+        // A word without '$' expands to a copy of itself: keep it instead.
+        if (ox_strchr(args[i], '$') != nullptr) {
+            char *temp = ox_env_filler(data, args[i]);
+            if (temp == nullptr)
+                return 1;
+            free(args[i]);
+            args[i] = temp;
+        }
+        ox_quote_remover(args[i]);
     }
     t_cmd *cmd = static_cast<t_cmd *>(element->content);
     cmd->args = args;

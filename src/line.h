@@ -25,6 +25,18 @@ ssize_t ox_strnchr(const char *str, char c);
 size_t ox_seglen_quoted(const char *str, char c);
 // Segments of s at separators c outside quotes; null when s is null or on failure.
 char **ox_split_quoted(const char *s, char c);
+// A word of a line at blanks outside quotes, as ox_split_quoted cuts it.
+struct s_word {
+    size_t start;
+    size_t len;
+};
+typedef s_word t_word;
+// Every word of line, closed by one of length 0 (words are never empty);
+// released with free. Null when it cannot be made.
+t_word *ox_words(const char *line);
+// New copy of word's text in line; null on failure.
+char *ox_word_dup(const char *line, const t_word *word);
+
 void ox_strshift(char *str, int shift);
 char *ox_quote_remover(char *str);
 int ox_str_is_empty(const char *str);

@@ -1,4 +1,5 @@
 // Output redirection: the line's one output, for its last command.
+#include <cstdlib>
 #include <unistd.h>
 
 #include "line.h"
@@ -9,58 +10,69 @@ namespace
 
 constexpr int kStdout = 1;
 
-int ox_is_redirection(const char *word)
+// Writes the message naming the operator word; 0.
+int ox_no_outfile(const char *line, const t_word *op)
 {
-    return word[0] == '>';
+    char *name = ox_word_dup(line, op);
+    if (name == nullptr) {
+        ox_eprintf("tindle: malloc failed\n");
+        return 0;
+    }
+    ox_eprintf("tindle: %s: must be followed by an outfile\n", name);
+    free(name);
+    return 0;
 }
 
 // 1 when every ">" and ">>" names a target; else 0 after the message.
 int ox_outfile_is_valid(const char *line)
 {
-    char **tab = ox_split_quoted(line, ' ');
+    t_word *words = ox_words(line);
+    int valid = 1;
 
-    if (tab == nullptr) {
+    if (words == nullptr) {
         ox_eprintf("tindle: malloc failed\n");
         return 0;
     }
-    for (size_t i = 0; tab[i] != nullptr; i++) {
-        if (ox_is_redirection(tab[i]) &&
-            (tab[i + 1] == nullptr || ox_contain_only_str(tab[i + 1], "| <>"))) {
-            ox_eprintf("tindle: %s: must be followed by an outfile\n", tab[i]);
-            ox_freer_tab(tab);
-            return 0;
-        }
-    }
-    ox_freer_tab(tab);
-    return 1;
+    for (size_t i = 0; words[i].len != 0 && valid; i++)
+        if (ox_is_redirection(line, &words[i], '>') && ox_no_operand(line, &words[i + 1]))
+            valid = ox_no_outfile(line, &words[i]);
+    free(words);
+    return valid;
 }
 
 // Opens every target in turn, so each is created or truncated, and keeps only
-// the last one open. kRejected only when the word table cannot be made.
+// the last one open. kRejected only when memory runs out.
 int ox_get_outfile(const char *line)
 {
-    char **tab = ox_split_quoted(line, ' ');
+    t_word *words = ox_words(line);
     int fd = kStdout;
 
-    if (tab == nullptr) {
+    if (words == nullptr) {
         ox_eprintf("tindle: malloc failed\n");
         return kRejected;
     }
-    for (size_t i = 0; tab[i] != nullptr && tab[i + 1] != nullptr; i++) {
-        if (!ox_is_redirection(tab[i]))
+    for (size_t i = 0; words[i].len != 0 && words[i + 1].len != 0; i++) {
+        if (!ox_is_redirection(line, &words[i], '>'))
             continue;
         if (fd > 2) {
             close(fd);
             fd = kNoFd;
         }
-        const char *name = ox_quote_remover(tab[i + 1]);
-        if (ox_strcmp(tab[i], ">>") == 0)
+        char *name = ox_word_dup(line, &words[i + 1]);
+        if (name == nullptr) {
+            ox_eprintf("tindle: malloc failed\n");
+            fd = kRejected;
+            break;
+        }
+        ox_quote_remover(name);
+        if (ox_word_is(line, &words[i], ">>"))
             fd = ox_file_is_appendable(name);
         else
             fd = ox_file_is_writable(name);
+        free(name);
         i++;
     }
-    ox_freer_tab(tab);
+    free(words);
     return fd;
 }
 
@@ -74,6 +86,9 @@ int ox_remove_outfile(char *line)
 
 int ox_outfile(t_data *data, char *line)
 {
+    // Without a '>' anywhere there is nothing to check, open or cut.
+    if (ox_strchr(line, '>') == nullptr)
+        return kStdout;
     if (!ox_outfile_is_valid(line)) {
         data->exit_code = 2;
         return kRejected;

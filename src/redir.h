@@ -10,6 +10,14 @@ int ox_outfile(t_data *data, char *line);
 // here-documents. Cuts the redirections out of line in place.
 int ox_infile(t_data *data, char *line);
 
+struct s_word;
+// Shared by the two stages, on the words of a line (see ox_words):
+// 1 when word begins with op (a redirection operator outside quotes).
+int ox_is_redirection(const char *line, const s_word *word, char op);
+// 1 when word's text is exactly text.
+int ox_word_is(const char *line, const s_word *word, const char *text);
+// 1 when there is no operand, or it is made only of '|', ' ', '<' and '>'.
+int ox_no_operand(const char *line, const s_word *operand);
 // Cuts every redirection whose operator begins with op, and its operand, out
 // of line in place, with the blank that separated them from the rest.
 // 0, or 1 after "malloc failed" when the word table cannot be made.

@@ -274,6 +274,32 @@ std::string normalizer(const char *str, bool *ok)
     return result;
 }
 
+std::string cut_redirections(const std::string &line, char op)
+{
+    std::vector<char> buf(line.begin(), line.end());
+    buf.push_back('\0');
+    char *text = buf.data();
+    bool ok = false;
+    const std::vector<std::string> tab = split_quoted(text, ' ', &ok);
+    size_t p = text[0] == ' ' ? 1 : 0;
+    for (size_t i = 0; i < tab.size(); i++) {
+        const size_t a = tab[i].size();
+        if (tab[i][0] != op || i + 1 == tab.size()) {
+            p += a + 1;
+            continue;
+        }
+        const size_t b = tab[i + 1].size();
+        if (p > 0) {
+            ox_strshift(text + p - 1, -static_cast<int>(a + b + 2));
+        } else {
+            const size_t q = a + 1 + b;
+            ox_strshift(text, -static_cast<int>(q + (text[q] != '\0')));
+        }
+        i++;
+    }
+    return text;
+}
+
 } // namespace line_ref
 
 namespace line_test

@@ -20,6 +20,9 @@ std::string quote_remover(const std::string &str);
 int syntatic_verif(t_data *data, const char *str);
 // Empty string with ok == false when an allocation failed.
 std::string normalizer(const char *str, bool *ok);
+// The redirection cut as written: a table of copies made before the first
+// cut, the offset summed from word lengths.
+std::string cut_redirections(const std::string &line, char op);
 
 } // namespace line_ref
 

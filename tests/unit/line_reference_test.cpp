@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "line.h"
+#include "redir.h"
 #include "line_reference.h"
 
 using line_test::capture_stderr;
@@ -49,6 +50,16 @@ void compare(const std::string &line)
         EXPECT_EQ(ox_seglen_quoted(str, sep), line_ref::seglen_quoted(str, sep));
     }
 
+    // The word positions the redirection stages walk are the blank split.
+    t_word *words = ox_words(str);
+    ASSERT_NE(words, nullptr);
+    std::vector<std::string> viewed;
+    for (size_t i = 0; words[i].len != 0; i++)
+        viewed.push_back(line.substr(words[i].start, words[i].len));
+    free(words);
+    bool split_ok = false;
+    EXPECT_EQ(viewed, line_ref::split_quoted(str, ' ', &split_ok));
+
     const Verdict got = check_with(ox_syntatic_verif, line);
     const Verdict want = check_with(line_ref::syntatic_verif, line);
     EXPECT_EQ(got.result, want.result);
@@ -69,6 +80,15 @@ void compare(const std::string &line)
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(std::string(out), normalised);
     free(out);
+
+    // The cut works on normalised lines.
+    for (const char op : {'>', '<'}) {
+        std::vector<char> cut(normalised.begin(), normalised.end());
+        cut.push_back('\0');
+        ASSERT_EQ(ox_cut_redirections(cut.data(), op), 0);
+        EXPECT_EQ(std::string(cut.data()), line_ref::cut_redirections(normalised, op))
+            << "cut at " << op << " of " << shown(normalised);
+    }
 }
 
 TEST(LineReference, ChosenLines)

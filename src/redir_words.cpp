@@ -1,0 +1,58 @@
+#include <cstdlib>
+
+#include "line.h"
+#include "redir.h"
+
+int ox_is_redirection(const char *line, const t_word *word, char op)
+{
+    return word->len > 0 && line[word->start] == op;
+}
+
+int ox_word_is(const char *line, const t_word *word, const char *text)
+{
+    const size_t n = ox_strlen(text);
+    return word->len == n && ox_strncmp(line + word->start, text, n) == 0;
+}
+
+int ox_no_operand(const char *line, const t_word *operand)
+{
+    if (operand->len == 0)
+        return 1;
+    for (size_t i = 0; i < operand->len; i++)
+        if (!ox_is_in("| <>", line[operand->start + i]))
+            return 0;
+    return 1;
+}
+
+// p is the offset of the current word in the line as cut so far: each kept
+// word adds its length and the blank after it. Which words are redirections
+// is settled on the line as it was, before the first cut moves anything.
+int ox_cut_redirections(char *line, char op)
+{
+    t_word *words = ox_words(line);
+    size_t p = line[0] == ' ' ? 1 : 0;
+
+    if (words == nullptr) {
+        ox_eprintf("tindle: malloc failed\n");
+        return 1;
+    }
+    for (size_t i = 0; words[i].len != 0; i++)
+        words[i].start = line[words[i].start] == op;
+    for (size_t i = 0; words[i].len != 0; i++) {
+        const size_t a = words[i].len;
+        if (words[i].start == 0 || words[i + 1].len == 0) {
+            p += a + 1;
+            continue;
+        }
+        const size_t b = words[i + 1].len;
+        if (p > 0) {
+            ox_strshift(line + p - 1, -static_cast<int>(a + b + 2));
+        } else {
+            const size_t q = a + 1 + b;
+            ox_strshift(line, -static_cast<int>(q + (line[q] != '\0')));
+        }
+        i++;
+    }
+    free(words);
+    return 0;
+}
