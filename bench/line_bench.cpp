@@ -1,0 +1,218 @@
+// Cost of the line stages on lines of 1 KiB to 1 MiB. Bytes per second are
+// reported, so a stage that is linear in the line's length shows the same
+// rate at every length.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "cmds.h"
+#include "env.h"
+#include "line.h"
+#include "redir.h"
+#include "shell.h"
+
+namespace
+{
+
+// A line as typed: quoted and unquoted words, operators with and without
+// blanks around them, '$' references. It passes the syntax check.
+const char *const kTyped[] = {
+    "echo", "'a b'",     "c",   "\"d e\"", "$HOME", "fgh|wc", "-l",       ">out",  "'i | j'", "k",
+    "<in",  "\"l > m\"", "n$?", "|",       "cat",   ">>log",  "'o'\"p\"", "<<EOF", "q",
+};
+
+// What the command list is built from: a normalised line whose redirections
+// have been cut out.
+const char *const kPiped[] = {
+    "echo", "'a b'",   "c", "\"d e $HOME\"", "$HOME", "fgh", "|",        "wc",
+    "-l",   "'i | j'", "k", "\"l > m\"",     "n$?",   "|",   "'o'\"p\"", "q",
+};
+
+// One word: quotes and references glued together, no blank outside quotes.
+const char *const kWord[] = {
+    "ab", "\"c d $HOME\"", "'e $f'", "$HOME", "$?", "g",
+};
+
+// Pieces joined by sep, cycling, up to exactly n bytes; a run of 'x' ends
+// it so that no quote or operator is cut in two.
+template <size_t N> std::string build(const char *const (&pieces)[N], const char *sep, size_t n)
+{
+    const std::string separator = sep;
+    std::string line = pieces[0];
+    for (size_t i = 1;; i++) {
+        const std::string piece = pieces[i % N];
+        if (line.size() + separator.size() + piece.size() + 2 > n)
+            break;
+        line += separator + piece;
+    }
+    line += separator;
+    line.append(n - line.size(), 'x');
+    return line;
+}
+
+struct Shell {
+    t_data data;
+
+    Shell()
+    {
+        static char home[] = "HOME=/home/bench";
+        static char path[] = "PATH=/usr/local/bin:/usr/bin:/bin";
+        static char user[] = "USER=bench";
+        static char lang[] = "LC_ALL=C";
+        char *env[] = {home, path, user, lang, nullptr};
+        data.env = init_env(env);
+        data.exit_code = 0;
+        data.exit_code_str = nullptr;
+        ox_gen_exit_code_var(&data);
+    }
+    ~Shell()
+    {
+        ox_lstclear(data.env, env_del);
+        free(data.env);
+        free(data.exit_code_str);
+    }
+};
+
+size_t length_of(const benchmark::State &state)
+{
+    return static_cast<size_t>(state.range(0));
+}
+
+void bytes(benchmark::State &state)
+{
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(length_of(state)));
+}
+
+void BM_read_line(benchmark::State &state)
+{
+    const std::string text = build(kTyped, " ", length_of(state)) + "\n";
+    const int fd = memfd_create("line", MFD_CLOEXEC);
+    if (fd == -1 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+        state.SkipWithError("memfd");
+        return;
+    }
+    for (auto _ : state) {
+        lseek(fd, 0, SEEK_SET);
+        char *line = ox_read_line(fd);
+        benchmark::DoNotOptimize(line);
+        free(line);
+    }
+    close(fd);
+    bytes(state);
+}
+
+void BM_syntatic_verif(benchmark::State &state)
+{
+    Shell shell;
+    const std::string line = build(kTyped, " ", length_of(state));
+    if (ox_syntatic_verif(&shell.data, line.c_str()) != 0) {
+        state.SkipWithError("line rejected");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ox_syntatic_verif(&shell.data, line.c_str()));
+    bytes(state);
+}
+
+void BM_normalizer(benchmark::State &state)
+{
+    const std::string line = build(kTyped, " ", length_of(state));
+    for (auto _ : state) {
+        char *clean = ox_normalizer(line.c_str());
+        benchmark::DoNotOptimize(clean);
+        free(clean);
+    }
+    bytes(state);
+}
+
+void BM_split_quoted(benchmark::State &state)
+{
+    char *clean = ox_normalizer(build(kTyped, " ", length_of(state)).c_str());
+    for (auto _ : state) {
+        char **tab = ox_split_quoted(clean, ' ');
+        benchmark::DoNotOptimize(tab);
+        ox_freer_tab(tab);
+    }
+    free(clean);
+    bytes(state);
+}
+
+// The stage edits its line in place, so each pass works on a fresh copy;
+// the copy is part of the figure.
+void BM_outfile(benchmark::State &state)
+{
+    Shell shell;
+    const std::string line = build(kPiped, " ", length_of(state) - 12) + " > /dev/null";
+    for (auto _ : state) {
+        std::string copy = line;
+        const int fd = ox_outfile(&shell.data, copy.data());
+        if (fd > 2)
+            close(fd);
+        benchmark::DoNotOptimize(copy.data());
+    }
+    bytes(state);
+}
+
+void BM_infile(benchmark::State &state)
+{
+    Shell shell;
+    const std::string line = build(kPiped, " ", length_of(state) - 12) + " < /dev/null";
+    for (auto _ : state) {
+        std::string copy = line;
+        const int fd = ox_infile(&shell.data, copy.data());
+        if (fd > 2)
+            close(fd);
+        benchmark::DoNotOptimize(copy.data());
+    }
+    bytes(state);
+}
+
+void BM_env_filler(benchmark::State &state)
+{
+    Shell shell;
+    const std::string word = build(kWord, "", length_of(state));
+    for (auto _ : state) {
+        char *filled = ox_env_filler(&shell.data, word.c_str());
+        benchmark::DoNotOptimize(filled);
+        free(filled);
+    }
+    bytes(state);
+}
+
+void BM_parse_cmds(benchmark::State &state)
+{
+    Shell shell;
+    const std::string line = build(kPiped, " ", length_of(state));
+    for (auto _ : state) {
+        t_list **cmds = ox_parse_cmds(&shell.data, line.c_str(), 0, 1);
+        if (cmds == nullptr) {
+            state.SkipWithError("no command list");
+            break;
+        }
+        ox_lstclear(cmds, ox_cmddel);
+        free(cmds);
+    }
+    bytes(state);
+}
+
+void lengths(benchmark::internal::Benchmark *b)
+{
+    b->Arg(1 << 10)->Arg(16 << 10)->Arg(256 << 10)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
+}
+
+} // namespace
+
+BENCHMARK(BM_read_line)->Name("ox_read_line")->Apply(lengths);
+BENCHMARK(BM_syntatic_verif)->Name("ox_syntatic_verif")->Apply(lengths);
+BENCHMARK(BM_normalizer)->Name("ox_normalizer")->Apply(lengths);
+BENCHMARK(BM_split_quoted)->Name("ox_split_quoted")->Apply(lengths);
+BENCHMARK(BM_outfile)->Name("ox_outfile")->Apply(lengths);
+BENCHMARK(BM_infile)->Name("ox_infile")->Apply(lengths);
+BENCHMARK(BM_env_filler)->Name("ox_env_filler")->Apply(lengths);
+BENCHMARK(BM_parse_cmds)->Name("ox_parse_cmds")->Apply(lengths);
+
+BENCHMARK_MAIN();
