@@ -8,9 +8,10 @@
 namespace
 {
 
-int ox_is_operator(char c)
+// The set "><|" spelled out: this runs several times for every byte.
+inline int ox_is_operator(char c)
 {
-    return ox_is_in("><|", c);
+    return c == '>' || c == '<' || c == '|';
 }
 
 // Room for str and per_run blanks per operator run. There are no more runs
