@@ -1,28 +1,57 @@
 # Thin wrapper over CMake. `make run` builds and starts the shell;
-# `make test` builds and runs every test. Both install missing Debian packages.
+# `make test` builds and runs every test, then the unit, end-to-end and
+# terminal tests again on a build with AddressSanitizer and
+# UndefinedBehaviorSanitizer (build-asan/), then the end-to-end cases with the
+# shell under valgrind, less the few big-data ones; `make valgrind` runs every
+# end-to-end case under valgrind. All install missing Debian packages.
 BUILD ?= build
+ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 ifeq ($(CI),true)
 CMAKE_FLAGS += -DTINDLE_WERROR=ON
 endif
+CTEST = ctest --output-on-failure --no-tests=error -j $(JOBS)
+# Cases that move megabytes a byte at a time: half the valgrind pass's time for
+# code the other cases run too. `make valgrind` keeps them.
+VALGRIND_SLOW ?= TenMiB|TenMebibytes|LongLines|AwkwardSizes
 
-.PHONY: all deps build run test clean
+.PHONY: all deps build asan run test valgrind clean
 
 all: build
 
+# Packages only some targets need are added per target.
+DEPS =
+test valgrind: DEPS += valgrind
+
 deps:
-	@sh scripts/deps.sh
+	@sh scripts/deps.sh $(DEPS)
 
 build: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTINDLE_VALGRIND=ON \
+		$(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
+
+# Warnings are the main build's business: under the sanitizers g++ warns of
+# things that are not there.
+asan: deps
+	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DCMAKE_PROJECT_INCLUDE=$(CURDIR)/scripts/sanitize.cmake \
+		$(filter-out -DTINDLE_WERROR=ON,$(CMAKE_FLAGS)) >/dev/null
+	@cmake --build $(ASAN_BUILD) -j $(JOBS) --target unit_tests e2e_tests pty_tests
 
 run: build
 	@./$(BUILD)/tindle
 
-test: build
-	@cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
+test: build asan
+	@cd $(BUILD) && $(CTEST) -LE valgrind
+	@echo "tindle: the unit, end-to-end and terminal tests with ASan and UBSan"
+	@cd $(ASAN_BUILD) && $(CTEST) -L '^(unit|e2e|pty)$$'
+	@echo "tindle: the end-to-end cases under valgrind (all of them: make valgrind)"
+	@cd $(BUILD) && $(CTEST) -L valgrind -E '$(VALGRIND_SLOW)'
+
+valgrind: build
+	@cd $(BUILD) && $(CTEST) -L valgrind
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD)

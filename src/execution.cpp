@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -129,6 +130,23 @@ const sigset_t *ox_ignored_at_start(void)
     return &ignored;
 }
 
+// glibc keeps the first real-time signals for itself and refuses to change
+// them, yet a shell started through posix_spawn (make starts its commands so)
+// has them ignored, and an ignored signal stays ignored across execve. The
+// system call itself puts them back at their default for the program.
+void ox_default_libc_signals(void)
+{
+    constexpr int kFirstRealTime = 32;
+    struct {
+        void (*handler)(int);
+        unsigned long flags;
+        void (*restorer)(void);
+        unsigned long mask;
+    } const dfl = {SIG_DFL, 0, nullptr, 0};
+    for (int sig = kFirstRealTime; sig < SIGRTMIN; ++sig)
+        syscall(SYS_rt_sigaction, sig, &dfl, nullptr, sizeof dfl.mask);
+}
+
 // Runs in the child made by vfork, which shares the shell's memory until it
 // execs: it writes nothing but its own descriptors and signal dispositions,
 // and never returns into the shell. All signals are blocked on entry, so no
@@ -141,6 +159,7 @@ const sigset_t *ox_ignored_at_start(void)
     for (int sig = 1; sig < NSIG; ++sig)
         if (sigismember(ignored, sig) == 1)
             signal(sig, SIG_DFL);
+    ox_default_libc_signals();
     if ((cmd->fd_out != 1 && dup2(cmd->fd_out, 1) == -1) ||
         (cmd->fd_in != 0 && dup2(cmd->fd_in, 0) == -1))
         _exit(1);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -36,9 +37,9 @@ std::string tmp_root()
 }
 
 // Makes a fresh directory and gives its real path ("" on failure).
-std::string make_scratch()
+std::string make_scratch(const char *name = "tindle-e2e")
 {
-    std::string tmpl = tmp_root() + "/tindle-e2e-XXXXXX";
+    std::string tmpl = tmp_root() + "/" + name + "-XXXXXX";
     if (mkdtemp(tmpl.data()) == nullptr)
         return "";
     char real[PATH_MAX];
@@ -150,6 +151,118 @@ void close_fd(int &fd)
     fd = -1;
 }
 
+// Memcheck mode: TINDLE_E2E_VALGRIND=1 in the test's own environment.
+constexpr int kValgrindFound = 87; // valgrind's status when it found a fault
+constexpr long long kValgrindSlowdown = 10;
+
+bool under_valgrind()
+{
+    const char *v = std::getenv("TINDLE_E2E_VALGRIND");
+    return v != nullptr && std::strcmp(v, "1") == 0;
+}
+
+bool is_shell(const std::string &binary)
+{
+#ifdef TINDLE_VARIANT_BIN
+    if (binary == TINDLE_VARIANT_BIN)
+        return true;
+#endif
+    return binary == TINDLE_BIN;
+}
+
+// Debian's valgrind is a script that adds variables to the environment the shell would
+// see; the program beside it is valgrind itself.
+std::string valgrind_path()
+{
+    const char *path = std::getenv("PATH");
+    std::istringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        const std::string found = (dir.empty() ? "." : dir) + "/valgrind";
+        if (access(found.c_str(), X_OK) != 0)
+            continue;
+        if (access((found + ".bin").c_str(), X_OK) == 0)
+            return found + ".bin";
+        return found;
+    }
+    return "";
+}
+
+std::vector<std::string> valgrind_argv(const std::string &valgrind, const std::string &log_dir,
+                                       const std::string &binary)
+{
+    return {valgrind,
+            "--tool=memcheck",
+            "--leak-check=full",
+            "--show-leak-kinds=definite,indirect",
+            "--errors-for-leak-kinds=definite,indirect",
+            "--track-fds=yes",
+            "--child-silent-after-fork=yes",
+            "--error-exitcode=" + std::to_string(kValgrindFound),
+            "--log-file=" + log_dir + "/memcheck.log",
+            binary};
+}
+
+std::string read_log(const std::string &log_dir)
+{
+    std::ifstream f(log_dir + "/memcheck.log", std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// The number (digits and commas) right after the first `key` in `text` from `from` on; "" when
+// there is none. `at` is where the search stopped.
+std::string number_after(const std::string &text, const std::string &key, std::size_t from,
+                         std::size_t *at)
+{
+    std::size_t i = text.find(key, from);
+    *at = i;
+    if (i == std::string::npos)
+        return "";
+    i += key.size();
+    std::size_t j = i;
+    while (j < text.size() && (std::isdigit(static_cast<unsigned char>(text[j])) || text[j] == ','))
+        j++;
+    *at = j;
+    return text.substr(i, j - i);
+}
+
+// What memcheck's log says is wrong: errors, blocks definitely or indirectly lost, descriptors
+// other than 0, 1 and 2 open at exit ("" when nothing is).
+std::string memcheck_faults(const std::string &log)
+{
+    std::string faults;
+    std::size_t at = 0;
+    const std::string errors = number_after(log, "ERROR SUMMARY: ", 0, &at);
+    if (errors.empty())
+        faults += " no error summary (valgrind did not finish);";
+    else if (errors != "0")
+        faults += " " + errors + " errors;";
+    for (const char *kind : {"definitely", "indirectly"}) {
+        for (std::size_t from = 0;; from = at) {
+            const std::string bytes = number_after(log, std::string(kind) + " lost: ", from, &at);
+            if (at == std::string::npos)
+                break;
+            if (bytes != "0")
+                faults += " " + bytes + " bytes " + kind + " lost;";
+        }
+    }
+    // "Open file descriptor 3: /path", "Open AF_UNIX socket 4: ...", one per line.
+    std::istringstream lines(log);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.find(" Open ") == std::string::npos)
+            continue;
+        std::string fd = number_after(line, "file descriptor ", 0, &at);
+        if (fd.empty())
+            fd = number_after(line, "socket ", 0, &at);
+        if (!fd.empty() && std::stoi(fd) > 2)
+            faults += " descriptor " + fd + " open at exit;";
+    }
+    return faults;
+}
+
 } // namespace
 
 Run::~Run()
@@ -240,16 +353,43 @@ std::unique_ptr<Run> run(const std::string &script, const Options &opt)
     // Everything the child needs is made before fork.
     const std::string binary = opt.binary.empty() ? TINDLE_BIN : opt.binary;
     std::vector<std::string> env = environment(opt, run->dir);
+    std::vector<std::string> args = {binary};
+    // Under memcheck the log goes to a directory of its own, so that the shell's outputs and
+    // its scratch directory hold only what the case made. The preloaded library takes away
+    // what valgrind adds to the shell's start, so the shell sees the case's environment and
+    // descriptors (a case cannot set LD_PRELOAD itself there).
+    std::string log_dir;
+    long long timeout_ms = opt.timeout_ms;
+    if (under_valgrind() && is_shell(binary)) {
+        const std::string valgrind = valgrind_path();
+        log_dir = make_scratch("tindle-memcheck");
+        if (valgrind.empty() || log_dir.empty()) {
+            ADD_FAILURE() << "e2e harness: TINDLE_E2E_VALGRIND=1 but "
+                          << (valgrind.empty() ? "no valgrind on PATH" : "no log directory");
+            close_fd(in_read);
+            close_fd(in_write);
+            close(out_p[0]);
+            close(out_p[1]);
+            close(err_p[0]);
+            close(err_p[1]);
+            return run;
+        }
+        args = valgrind_argv(valgrind, log_dir, binary);
+        env.push_back("LD_PRELOAD=" TINDLE_E2E_UNPRELOAD);
+        timeout_ms *= kValgrindSlowdown;
+    }
     std::vector<char *> envp;
     for (auto &e : env)
         envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::string arg0 = binary;
-    char *argv[] = {arg0.data(), nullptr};
+    std::vector<char *> argv;
+    for (auto &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
 
     const pid_t pid = fork();
     if (pid == 0)
-        exec_child(run->dir.c_str(), in_read, out_p[1], err_p[1], binary.c_str(), argv,
+        exec_child(run->dir.c_str(), in_read, out_p[1], err_p[1], argv[0], argv.data(),
                    envp.data());
     close_fd(in_read);
     close(out_p[1]);
@@ -260,12 +400,14 @@ std::unique_ptr<Run> run(const std::string &script, const Options &opt)
         close_fd(in_write);
         close_fd(out_fd);
         close_fd(err_fd);
+        if (!log_dir.empty())
+            remove_tree(log_dir);
         return run;
     }
     fcntl(out_fd, F_SETFL, O_NONBLOCK);
     fcntl(err_fd, F_SETFL, O_NONBLOCK);
 
-    const auto deadline = Clock::now() + std::chrono::milliseconds(opt.timeout_ms);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
     std::size_t fed = 0;
     if (in_write >= 0 && script.empty())
         close_fd(in_write);
@@ -340,6 +482,16 @@ std::unique_ptr<Run> run(const std::string &script, const Options &opt)
     close_fd(err_fd);
     if (reaped)
         run->r.status = decode_status(ws);
+    if (!log_dir.empty()) {
+        // A run killed by the timeout (already a failure) leaves no summary.
+        if (reaped && !run->r.timed_out) {
+            const std::string log = read_log(log_dir);
+            const std::string faults = memcheck_faults(log);
+            if (!faults.empty())
+                ADD_FAILURE() << "valgrind:" << faults << " its log:\n" << log;
+        }
+        remove_tree(log_dir);
+    }
     return run;
 }
 

@@ -45,6 +45,10 @@ struct Run {
 // Runs the shell with `script` on standard input, in a fresh scratch directory that is its cwd.
 // Default environment: PATH=/usr/local/bin:/usr/bin:/bin, HOME=<scratch>, TERM=dumb, LC_ALL=C,
 // then Options::env. Standard input is a regular file (seekable) unless Options::stdin_pipe.
+// With TINDLE_E2E_VALGRIND=1 in the test's own environment, tindle and tindle-variant run under
+// valgrind's memcheck with 10 times the timeout; a memory error, a block definitely or
+// indirectly lost, or a descriptor other than 0, 1 and 2 open at exit is a test failure that
+// shows the log.
 std::unique_ptr<Run> run(const std::string &script, const Options &opt = {});
 
 // A row of a table.
