@@ -1,9 +1,11 @@
 # Thin wrapper over CMake. `make run` builds and starts the shell;
 # `make test` builds and runs every test, then the unit, end-to-end and
 # terminal tests again on a build with AddressSanitizer and
-# UndefinedBehaviorSanitizer (build-asan/), then the end-to-end cases with the
-# shell under valgrind, less the few big-data ones; `make valgrind` runs every
-# end-to-end case under valgrind. All install missing Debian packages.
+# UndefinedBehaviorSanitizer (build-asan/), a bounded fuzzing run, then the
+# end-to-end cases with the shell under valgrind, less the few big-data ones.
+# `make valgrind` runs every end-to-end case under valgrind, `make fuzz` fuzzes
+# for longer, `make bench` runs the benchmarks. All install missing Debian
+# packages.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
@@ -16,7 +18,7 @@ CTEST = ctest --output-on-failure --no-tests=error -j $(JOBS)
 # code the other cases run too. `make valgrind` keeps them.
 VALGRIND_SLOW ?= TenMiB|TenMebibytes|LongLines|AwkwardSizes
 
-.PHONY: all deps build asan run test valgrind clean
+.PHONY: all deps build asan run test valgrind fuzz bench clean
 
 all: build
 
@@ -47,11 +49,23 @@ test: build asan
 	@cd $(BUILD) && $(CTEST) -LE valgrind
 	@echo "tindle: the unit, end-to-end and terminal tests with ASan and UBSan"
 	@cd $(ASAN_BUILD) && $(CTEST) -L '^(unit|e2e|pty)$$'
+	@echo "tindle: a bounded fuzzing run over the line stages (a longer one: make fuzz)"
+	@sh scripts/fuzz.sh ci
 	@echo "tindle: the end-to-end cases under valgrind (all of them: make valgrind)"
 	@cd $(BUILD) && $(CTEST) -L valgrind -E '$(VALGRIND_SLOW)'
 
 valgrind: build
 	@cd $(BUILD) && $(CTEST) -L valgrind
 
+FUZZ_SECONDS ?= 600
+fuzz:
+	@sh scripts/fuzz.sh $(FUZZ_SECONDS)
+
+bench:
+	@sh scripts/deps.sh dash time libbenchmark-dev python3
+	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTINDLE_BENCH=ON -DTINDLE_TESTS=OFF >/dev/null
+	@cmake --build build-bench -j $(JOBS)
+	@python3 bench/run --build build-bench $(BENCH_ARGS)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz build-bench
