@@ -1,4 +1,5 @@
 #include "terminal.h"
+#include "scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -28,46 +29,13 @@ namespace
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-std::string tmp_root()
-{
-    const char *t = std::getenv("TMPDIR");
-    return (t != nullptr && *t != '\0') ? t : "/tmp";
-}
+using scratch::key_of;
+using scratch::remove_tree;
+using scratch::tmp_root;
 
 std::string make_scratch()
 {
-    std::string tmpl = tmp_root() + "/tindle-pty-XXXXXX";
-    if (mkdtemp(tmpl.data()) == nullptr)
-        return "";
-    char real[PATH_MAX];
-    if (realpath(tmpl.c_str(), real) == nullptr)
-        return tmpl;
-    return real;
-}
-
-// Removes a tree even where a test took the permissions away.
-void remove_tree(const std::string &path)
-{
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0)
-        return;
-    if (S_ISDIR(st.st_mode)) {
-        chmod(path.c_str(), 0700);
-        std::error_code ec;
-        std::vector<std::string> names;
-        for (const auto &e : fs::directory_iterator(path, ec))
-            names.push_back(e.path().string());
-        for (const auto &n : names)
-            remove_tree(n);
-        rmdir(path.c_str());
-    } else {
-        unlink(path.c_str());
-    }
-}
-
-std::string key_of(const std::string &entry)
-{
-    return entry.substr(0, entry.find('='));
+    return scratch::make("tindle-pty");
 }
 
 int decode_status(int ws)
