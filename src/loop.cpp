@@ -13,7 +13,8 @@
 #include "redir.h"
 #include "shell.h"
 
-namespace {
+namespace
+{
 
 // A redirection stage rejected the line: the variant build ends the shell.
 #ifdef TINDLE_VARIANT

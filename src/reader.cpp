@@ -6,7 +6,8 @@
 #include "line.h"
 #include "shell.h"
 
-namespace {
+namespace
+{
 
 constexpr size_t kAhead = 1 << 16;
 // A read after a program has run starts small: its next line is usually all

@@ -41,8 +41,8 @@ int ox_is_in(const char *str, char c);
 int ox_contain_only(const char *str, char c);
 int ox_contain_only_str(const char *str, const char *to_find);
 char *ox_strndup(const char *src, size_t n);
-char *ox_strfjoin(char *s1, char *s2);      // releases both operands on success
-char *ox_strmerger(size_t arg_len, ...);    // arg_len const char * operands
+char *ox_strfjoin(char *s1, char *s2);   // releases both operands on success
+char *ox_strmerger(size_t arg_len, ...); // arg_len const char * operands
 void ox_freer_tab(char **tab);
 void ox_freer_tab_ultimate(size_t len, ...); // len char ** tables
 void ox_freer_ultimate(size_t len, ...);     // len pointers

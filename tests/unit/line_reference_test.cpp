@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "line.h"
-#include "redir.h"
 #include "line_reference.h"
+#include "redir.h"
 
 using line_test::capture_stderr;
 using line_test::shown;
