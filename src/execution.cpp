@@ -111,40 +111,69 @@ void ox_reap(t_data *data, t_list **cmds, const t_cmd *last)
     }
 }
 
-// The signals the shell was started with ignored: a program gets them back
-// at their default. Asked once; the shell itself ignores none.
-const sigset_t *ox_ignored_at_start(void)
-{
-    static sigset_t ignored;
-    static bool known = false;
+// A signal disposition as the kernel takes it. glibc refuses to touch the
+// two real-time signals it keeps for itself, yet a shell started through
+// posix_spawn (as make starts its commands) has them ignored, and an ignored
+// signal stays ignored across execve: the system call is used directly.
+struct s_kernel_sigaction {
+    void (*handler)(int);
+    unsigned long flags;
+    void (*restorer)(void);
+    unsigned long mask;
+};
 
-    if (!known) {
-        sigemptyset(&ignored);
-        for (int sig = 1; sig < NSIG; ++sig) {
-            struct sigaction sa;
-            if (sigaction(sig, nullptr, &sa) == 0 && sa.sa_handler == SIG_IGN)
-                sigaddset(&ignored, sig);
-        }
-        known = true;
-    }
-    return &ignored;
+constexpr int kMaxSignal = 64;
+
+int ox_raw_sigaction(int sig, const s_kernel_sigaction *act, s_kernel_sigaction *old)
+{
+    return static_cast<int>(syscall(SYS_rt_sigaction, sig, act, old, sizeof act->mask));
 }
 
-// glibc keeps the first real-time signals for itself and refuses to change
-// them, yet a shell started through posix_spawn (make starts its commands so)
-// has them ignored, and an ignored signal stays ignored across execve. The
-// system call itself puts them back at their default for the program.
-void ox_default_libc_signals(void)
+// Signal n is bit n - 1. 1 when the "SigIgn:" line of /proc/self/status gave
+// the mask.
+int ox_proc_ignored(unsigned long long *mask)
 {
-    constexpr int kFirstRealTime = 32;
-    struct {
-        void (*handler)(int);
-        unsigned long flags;
-        void (*restorer)(void);
-        unsigned long mask;
-    } const dfl = {SIG_DFL, 0, nullptr, 0};
-    for (int sig = kFirstRealTime; sig < SIGRTMIN; ++sig)
-        syscall(SYS_rt_sigaction, sig, &dfl, nullptr, sizeof dfl.mask);
+    char buf[4096];
+    const int fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd == -1)
+        return 0;
+    const ssize_t n = read(fd, buf, sizeof buf - 1);
+    close(fd);
+    if (n <= 0)
+        return 0;
+    buf[n] = '\0';
+    const char *line = ox_strnstr(buf, "SigIgn:\t", static_cast<size_t>(n));
+    if (line == nullptr)
+        return 0;
+    *mask = 0;
+    for (const char *c = line + 8; *c != '\n' && *c != '\0'; ++c) {
+        const char *digits = "0123456789abcdef";
+        const char *d = ox_strchr(digits, *c);
+        if (d == nullptr || *c == '\0')
+            return 0;
+        *mask = (*mask << 4) | static_cast<unsigned long long>(d - digits);
+    }
+    return 1;
+}
+
+// The signals the shell was started with ignored, which a program gets back
+// at their default. Asked once, in three system calls where /proc is there;
+// the shell itself ignores none.
+unsigned long long ox_ignored_at_start(void)
+{
+    static unsigned long long ignored = 0;
+    static bool known = false;
+
+    if (!known && !ox_proc_ignored(&ignored)) {
+        ignored = 0;
+        for (int sig = 1; sig <= kMaxSignal; ++sig) {
+            s_kernel_sigaction old = {};
+            if (ox_raw_sigaction(sig, nullptr, &old) == 0 && old.handler == SIG_IGN)
+                ignored |= 1ULL << (sig - 1);
+        }
+    }
+    known = true;
+    return ignored;
 }
 
 // Runs in the child made by vfork, which shares the shell's memory until it
@@ -152,14 +181,12 @@ void ox_default_libc_signals(void)
 // and never returns into the shell. All signals are blocked on entry, so no
 // handler of the shell runs here; the keyboard signals and those the shell
 // was started with ignored are put back at their default before unblocking.
-[[noreturn]] void ox_child(const t_cmd *cmd, char **tab, const sigset_t *ignored)
+[[noreturn]] void ox_child(const t_cmd *cmd, char **tab, unsigned long long to_default)
 {
-    signal(SIGINT, SIG_DFL);
-    signal(SIGQUIT, SIG_DFL);
-    for (int sig = 1; sig < NSIG; ++sig)
-        if (sigismember(ignored, sig) == 1)
-            signal(sig, SIG_DFL);
-    ox_default_libc_signals();
+    const s_kernel_sigaction dfl = {SIG_DFL, 0, nullptr, 0};
+    for (int sig = 1; sig <= kMaxSignal; ++sig)
+        if ((to_default >> (sig - 1)) & 1)
+            ox_raw_sigaction(sig, &dfl, nullptr);
     if ((cmd->fd_out != 1 && dup2(cmd->fd_out, 1) == -1) ||
         (cmd->fd_in != 0 && dup2(cmd->fd_in, 0) == -1))
         _exit(1);
@@ -299,7 +326,8 @@ int ox_executor(t_data *data, t_cmd *cmd)
         data->exit_code = 1;
         return 0;
     }
-    const sigset_t *ignored = ox_ignored_at_start();
+    const unsigned long long to_default =
+        ox_ignored_at_start() | 1ULL << (SIGINT - 1) | 1ULL << (SIGQUIT - 1);
     sigset_t all;
     sigset_t old;
     sigfillset(&all);
@@ -307,7 +335,7 @@ int ox_executor(t_data *data, t_cmd *cmd)
     ox_input_sync();
     const pid_t pid = vfork();
     if (pid == 0)
-        ox_child(cmd, tab, ignored);
+        ox_child(cmd, tab, to_default);
     sigprocmask(SIG_SETMASK, &old, nullptr);
     ox_freer_tab(tab);
     if (pid == -1)
