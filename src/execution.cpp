@@ -124,6 +124,9 @@ struct s_kernel_sigaction {
 
 constexpr int kMaxSignal = 64;
 
+// Whether the line being run has more than one command.
+bool g_pipeline = false;
+
 int ox_raw_sigaction(int sig, const s_kernel_sigaction *act, s_kernel_sigaction *old)
 {
     return static_cast<int>(syscall(SYS_rt_sigaction, sig, act, old, sizeof act->mask));
@@ -176,8 +179,8 @@ unsigned long long ox_ignored_at_start(void)
     return ignored;
 }
 
-// Runs in the child made by vfork, which shares the shell's memory until it
-// execs: it writes nothing but its own descriptors and signal dispositions,
+// Runs in the child made by vfork (or fork), which may share the shell's
+// memory until it execs: it writes nothing but its own descriptors and signal dispositions,
 // and never returns into the shell. All signals are blocked on entry, so no
 // handler of the shell runs here; the keyboard signals and those the shell
 // was started with ignored are put back at their default before unblocking.
@@ -206,6 +209,7 @@ int ox_cmds_executor(t_data *data, t_list **cmds)
 {
     int result = 0;
     const t_cmd *last = nullptr;
+    g_pipeline = *cmds != nullptr && (*cmds)->next != nullptr;
     for (t_list *node = *cmds; node != nullptr; node = node->next) {
         t_cmd *cmd = static_cast<t_cmd *>(node->content);
         t_cmd *next = node->next != nullptr ? static_cast<t_cmd *>(node->next->content) : nullptr;
@@ -313,9 +317,9 @@ char *ox_get_executable_path(t_data *data, const char *executable_name)
     return found;
 }
 
-// The environment table is made before vfork, which does not copy the
-// shell's memory as fork does. Every other descriptor is close-on-exec, so
-// only 0, 1 and 2 reach the program.
+// The environment table is made before the child, so that the child made by
+// vfork, which does not copy the shell's memory as fork does, never allocates. Every other
+// descriptor is close-on-exec, so only 0, 1 and 2 reach the program.
 int ox_executor(t_data *data, t_cmd *cmd)
 {
     if (cmd->fd_in == kNoFd || cmd->fd_out == kNoFd)
@@ -333,7 +337,9 @@ int ox_executor(t_data *data, t_cmd *cmd)
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, &old);
     ox_input_sync();
-    const pid_t pid = vfork();
+    // vfork is the cheaper start, but the shell sleeps until the child has
+    // exec'd; the programs of a pipeline start sooner side by side with fork.
+    const pid_t pid = g_pipeline ? fork() : vfork();
     if (pid == 0)
         ox_child(cmd, tab, to_default);
     sigprocmask(SIG_SETMASK, &old, nullptr);
