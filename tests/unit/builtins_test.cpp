@@ -18,26 +18,16 @@
 
 #include "builtins/builtins.h"
 #include "env.h"
+#include "fixtures.h"
 
 namespace
 {
 
-// A writable argument table closed by a null entry.
-struct Args {
-    std::vector<std::string> words;
-    std::vector<char *> table;
-
-    explicit Args(std::vector<std::string> w) : words(std::move(w))
-    {
-        for (std::string &word : words)
-            table.push_back(word.data());
-        table.push_back(nullptr);
-    }
-    char **get()
-    {
-        return table.data();
-    }
-};
+using fixtures::Args;
+using fixtures::MemFile;
+using fixtures::read_all;
+using fixtures::Scratch;
+using fixtures::StderrCapture;
 
 // The environment list of a made-up process environment.
 struct Env {
@@ -75,56 +65,6 @@ struct Env {
     }
 };
 
-std::string read_all(int fd)
-{
-    std::string out;
-    char buf[4096];
-    lseek(fd, 0, SEEK_SET);
-    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;)
-        out.append(buf, static_cast<size_t>(n));
-    return out;
-}
-
-// An anonymous file to write into and read back.
-struct MemFile {
-    int fd = memfd_create("builtins_test", MFD_CLOEXEC);
-    ~MemFile()
-    {
-        close(fd);
-    }
-    std::string text() const
-    {
-        return read_all(fd);
-    }
-};
-
-// Points descriptor 2 at an anonymous file while it lives.
-struct StderrCapture {
-    MemFile file;
-    int saved = fcntl(2, F_DUPFD_CLOEXEC, 3);
-    StderrCapture()
-    {
-        dup2(file.fd, 2);
-    }
-    ~StderrCapture()
-    {
-        restore();
-    }
-    void restore()
-    {
-        if (saved != -1) {
-            dup2(saved, 2);
-            close(saved);
-            saved = -1;
-        }
-    }
-    std::string text()
-    {
-        restore();
-        return file.text();
-    }
-};
-
 // Each write() made on fd arrives as one packet, so the pieces are the writes.
 struct Packets {
     int fds[2] = {-1, -1};
@@ -153,23 +93,6 @@ struct Packets {
             out.emplace_back(buf, static_cast<size_t>(n));
         }
         return out;
-    }
-};
-
-// A scratch directory that is entered for the test and left afterwards.
-struct Scratch {
-    std::filesystem::path before = std::filesystem::current_path();
-    std::filesystem::path dir;
-    Scratch()
-    {
-        char name[] = "/tmp/tindle-builtins-XXXXXX";
-        dir = std::filesystem::canonical(mkdtemp(name));
-        std::filesystem::current_path(dir);
-    }
-    ~Scratch()
-    {
-        std::filesystem::current_path(before);
-        std::filesystem::remove_all(dir);
     }
 };
 

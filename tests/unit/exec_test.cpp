@@ -21,9 +21,16 @@
 #include "cmds.h"
 #include "env.h"
 #include "execution.h"
+#include "fixtures.h"
 
 namespace
 {
+
+using fixtures::Args;
+using fixtures::MemFile;
+using fixtures::read_all;
+using fixtures::Scratch;
+using fixtures::StderrCapture;
 
 using Words = std::vector<std::string>;
 using Pipeline = std::vector<Words>;
@@ -39,22 +46,6 @@ std::string show(const Pipeline &pipeline)
     }
     return out;
 }
-
-struct Args {
-    std::vector<std::string> words;
-    std::vector<char *> table;
-
-    explicit Args(std::vector<std::string> w) : words(std::move(w))
-    {
-        for (std::string &word : words)
-            table.push_back(word.data());
-        table.push_back(nullptr);
-    }
-    char **get()
-    {
-        return table.data();
-    }
-};
 
 // The shell's state over a made-up process environment.
 struct Data {
@@ -77,80 +68,6 @@ struct Data {
     t_data *get()
     {
         return &data;
-    }
-};
-
-std::string read_all(int fd)
-{
-    std::string out;
-    char buf[65536];
-    lseek(fd, 0, SEEK_SET);
-    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;)
-        out.append(buf, static_cast<size_t>(n));
-    return out;
-}
-
-struct MemFile {
-    int fd = memfd_create("exec_test", MFD_CLOEXEC);
-    ~MemFile()
-    {
-        close(fd);
-    }
-    std::string text() const
-    {
-        return read_all(fd);
-    }
-    // A descriptor of its own for a command list to own and close.
-    int give() const
-    {
-        return fcntl(fd, F_DUPFD_CLOEXEC, 3);
-    }
-};
-
-struct StderrCapture {
-    MemFile file;
-    int saved = fcntl(2, F_DUPFD_CLOEXEC, 3);
-    StderrCapture()
-    {
-        dup2(file.fd, 2);
-    }
-    ~StderrCapture()
-    {
-        restore();
-    }
-    void restore()
-    {
-        if (saved != -1) {
-            dup2(saved, 2);
-            close(saved);
-            saved = -1;
-        }
-    }
-    std::string text()
-    {
-        restore();
-        return file.text();
-    }
-};
-
-struct Scratch {
-    std::filesystem::path before = std::filesystem::current_path();
-    std::filesystem::path dir;
-    Scratch()
-    {
-        char name[] = "/tmp/tindle-exec-XXXXXX";
-        dir = std::filesystem::canonical(mkdtemp(name));
-        std::filesystem::current_path(dir);
-    }
-    ~Scratch()
-    {
-        std::filesystem::current_path(before);
-        std::filesystem::remove_all(dir);
-    }
-    void file(const std::string &name, const std::string &text, mode_t mode)
-    {
-        std::ofstream(dir / name) << text;
-        chmod((dir / name).c_str(), mode);
     }
 };
 
