@@ -159,29 +159,27 @@ int ox_proc_ignored(unsigned long long *mask)
     return 1;
 }
 
-// The signals the shell was started with ignored, which a program gets back
-// at their default. Asked once, in three system calls where /proc is there;
-// the shell itself ignores none.
-unsigned long long ox_ignored_at_start(void)
+// The signals ignored in the shell, which a program gets back at their
+// default: three system calls where /proc is there. The shell itself ignores
+// none, so these are the ones it was started with.
+unsigned long long ox_ignored_signals(void)
 {
-    static unsigned long long ignored = 0;
-    static bool known = false;
+    unsigned long long ignored = 0;
 
-    if (!known && !ox_proc_ignored(&ignored)) {
-        ignored = 0;
-        for (int sig = 1; sig <= kMaxSignal; ++sig) {
-            s_kernel_sigaction old = {};
-            if (ox_raw_sigaction(sig, nullptr, &old) == 0 && old.handler == SIG_IGN)
-                ignored |= 1ULL << (sig - 1);
-        }
+    if (ox_proc_ignored(&ignored))
+        return ignored;
+    ignored = 0;
+    for (int sig = 1; sig <= kMaxSignal; ++sig) {
+        s_kernel_sigaction old = {};
+        if (ox_raw_sigaction(sig, nullptr, &old) == 0 && old.handler == SIG_IGN)
+            ignored |= 1ULL << (sig - 1);
     }
-    known = true;
     return ignored;
 }
 
 // Runs in the child made by vfork (or fork), which may share the shell's
-// memory until it execs: it writes nothing but its own descriptors and signal dispositions,
-// and never returns into the shell. All signals are blocked on entry, so no
+// memory until it execs: it writes nothing but its own descriptors and
+// signal dispositions, and never returns into the shell. All signals are blocked on entry, so no
 // handler of the shell runs here; the keyboard signals and those the shell
 // was started with ignored are put back at their default before unblocking.
 [[noreturn]] void ox_child(const t_cmd *cmd, char **tab, unsigned long long to_default)
@@ -331,7 +329,7 @@ int ox_executor(t_data *data, t_cmd *cmd)
         return 0;
     }
     const unsigned long long to_default =
-        ox_ignored_at_start() | 1ULL << (SIGINT - 1) | 1ULL << (SIGQUIT - 1);
+        ox_ignored_signals() | 1ULL << (SIGINT - 1) | 1ULL << (SIGQUIT - 1);
     sigset_t all;
     sigset_t old;
     sigfillset(&all);
