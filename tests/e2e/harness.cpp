@@ -82,27 +82,83 @@ int decode_status(int ws)
     return -1;
 }
 
+// Everything the shell's child needs, made before fork.
+struct Start {
+    const char *dir;
+    int in, out, err;
+    const char *path;
+    char *const *argv;
+    char *const *envp;
+    const Options *opt;
+};
+
 // In the forked child: only async-signal-safe calls, and never a return.
-[[noreturn]] void exec_child(const char *dir, int in, int out, int err, const char *path,
-                             char *const argv[], char *const envp[])
+[[noreturn]] void exec_child(const Start &s)
 {
     setsid();
     struct sigaction dfl;
     std::memset(&dfl, 0, sizeof dfl);
     dfl.sa_handler = SIG_DFL;
-    for (int s = 1; s < NSIG; s++)
-        sigaction(s, &dfl, nullptr);
+    for (int sig = 1; sig < NSIG; sig++)
+        sigaction(sig, &dfl, nullptr);
+    struct sigaction ign = dfl;
+    ign.sa_handler = SIG_IGN;
+    for (const int sig : s.opt->ignored)
+        sigaction(sig, &ign, nullptr);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (chdir(dir) != 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
+    if (chdir(s.dir) != 0 || dup2(s.in, 0) < 0 || dup2(s.out, 1) < 0 || dup2(s.err, 2) < 0)
         _exit(125);
     close_range(3, ~0U, 0);
-    execve(path, argv, envp);
+    for (const auto &[resource, value] : s.opt->limits) {
+        const rlimit lim = {value, value};
+        if (setrlimit(resource, &lim) != 0)
+            _exit(125);
+    }
+    for (const int fd : s.opt->closed)
+        close(fd);
+    execve(s.path, s.argv, s.envp);
     const char msg[] = "e2e harness: cannot execute the shell\n";
     ssize_t ignored = write(2, msg, sizeof msg - 1);
     (void)ignored;
     _exit(127);
+}
+
+// One writer per FIFO: it opens the FIFO once, writes its content and ends.
+std::vector<pid_t> start_fifo_writers(const std::string &dir, const Options &opt)
+{
+    std::vector<pid_t> writers;
+    for (const auto &[rel, content] : opt.fifos) {
+        const std::string path = dir + "/" + rel;
+        if (mkfifo(path.c_str(), 0644) != 0) {
+            ADD_FAILURE() << "e2e harness: mkfifo " << rel << ": " << std::strerror(errno);
+            continue;
+        }
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int fd = open(path.c_str(), O_WRONLY);
+            std::size_t done = 0;
+            while (fd >= 0 && done < content.size()) {
+                const ssize_t w = write(fd, content.data() + done, content.size() - done);
+                if (w <= 0)
+                    _exit(1);
+                done += static_cast<std::size_t>(w);
+            }
+            _exit(fd >= 0 ? 0 : 1);
+        }
+        if (pid > 0)
+            writers.push_back(pid);
+    }
+    return writers;
+}
+
+void stop_fifo_writers(const std::vector<pid_t> &writers)
+{
+    for (const pid_t pid : writers) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
 }
 
 void fail_run(Run &run, const std::string &why)
@@ -354,16 +410,19 @@ std::unique_ptr<Run> run(const std::string &script, const Options &opt)
         argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    const std::vector<pid_t> writers = start_fifo_writers(run->dir, opt);
+    const Start start = {run->dir.c_str(), in_read, out_p[1], err_p[1], argv[0], argv.data(),
+                         envp.data(), &opt};
     const pid_t pid = fork();
     if (pid == 0)
-        exec_child(run->dir.c_str(), in_read, out_p[1], err_p[1], argv[0], argv.data(),
-                   envp.data());
+        exec_child(start);
     close_fd(in_read);
     close(out_p[1]);
     close(err_p[1]);
     int out_fd = out_p[0], err_fd = err_p[0];
     if (pid < 0) {
         fail_run(*run, "fork");
+        stop_fifo_writers(writers);
         close_fd(in_write);
         close_fd(out_fd);
         close_fd(err_fd);
@@ -447,6 +506,7 @@ std::unique_ptr<Run> run(const std::string &script, const Options &opt)
     }
     close_fd(out_fd);
     close_fd(err_fd);
+    stop_fifo_writers(writers);
     if (reaped)
         run->r.status = decode_status(ws);
     if (!log_dir.empty()) {
@@ -465,10 +525,11 @@ std::unique_ptr<Run> run(const std::string &script, const Options &opt)
 void check(const Case &c, const std::string &binary)
 {
     SCOPED_TRACE("case \"" + c.name + "\", script \"" + visible(c.script) + "\"");
-    Options opt;
-    opt.env = c.env;
-    opt.files = c.before;
-    opt.binary = binary;
+    Options opt = c.opt;
+    opt.env.insert(opt.env.end(), c.env.begin(), c.env.end());
+    opt.files.insert(c.before.begin(), c.before.end());
+    if (!binary.empty())
+        opt.binary = binary;
     const auto run = e2e::run(c.script, opt);
     EXPECT_FALSE(run->r.timed_out) << "the shell did not end in time";
     EXPECT_EQ(run->r.out, c.out) << "stdout";

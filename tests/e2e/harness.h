@@ -2,6 +2,8 @@
 // what it wrote, its status and the files it left with a table row.
 #pragma once
 
+#include <sys/resource.h>
+
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -26,6 +28,14 @@ struct Options {
     std::string binary; // empty: the built tindle
     int timeout_ms = 20000;
     bool stdin_pipe = false; // feed the script through a pipe instead of a seekable file
+    // How the world may start a shell: limits (setrlimit, soft and hard), standard descriptors
+    // closed, and signals ignored, as the shell finds them at its start.
+    std::vector<std::pair<int, rlim_t>> limits = {};
+    std::vector<int> closed = {};  // among 0, 1 and 2
+    std::vector<int> ignored = {}; // signal numbers
+    // FIFOs made in the scratch directory: each has a writer that opens it once, writes the
+    // content and closes it (a writer still waiting when the shell has ended is killed).
+    std::map<std::string, std::string> fifos = {};
 };
 
 // One finished run. The scratch directory lives as long as this object.
@@ -61,6 +71,7 @@ struct Case {
     std::map<std::string, std::string> before = {}; // files made before
     std::map<std::string, std::string> after = {};  // files expected after (exact contents)
     std::vector<std::string> env = {};              // extra env
+    Options opt = {}; // how the shell is started; env and before above are added to it
 };
 
 // Runs one row and EXPECTs each field, with the row's name and script in the failure message.
