@@ -11,6 +11,7 @@
 #include "cmds.h"
 #include "env.h"
 #include "line.h"
+#include "reader.h"
 #include "redir.h"
 #include "shell.h"
 

@@ -9,10 +9,16 @@ int ox_cmds_executor(t_data *data, t_list **cmds);
 int ox_own_cmd(t_data *data, t_cmd *cmd);
 // 1 when name is one of the seven built-ins.
 int ox_is_builtin(const char *name);
-// New path to run for name, or null (the reason has been written).
-char *ox_get_executable_path(t_data *data, const char *executable_name);
-// Starts cmd's program without waiting; records its pid in cmd->pid.
-// 0 when started, 1 when no child was started.
-int ox_executor(t_data *data, t_cmd *cmd);
-// Status of a wait status: the exit code, or 128 + N after signal N.
-int ox_wait_status(int status);
+
+// Results of the program lookup.
+constexpr int kFound = 0;    // *path is a new text, owned by the caller
+constexpr int kNotFound = 1; // "NAME: command not found" written; status 127 set
+constexpr int kNoPath = 2;   // nothing to run: no name, or another message written
+int ox_get_executable_path(t_data *data, const char *executable_name, char **path);
+
+// Results of ox_executor.
+constexpr int kStarted = 1;     // a child exists: its pid is in cmd->pid
+constexpr int kNotStarted = 0;  // an unusable descriptor; status unchanged
+constexpr int kStartFailed = 2; // no environment table, or no fork (after its message): status 1
+// Starts cmd's program without waiting, with kFork or kVfork.
+int ox_executor(t_data *data, t_cmd *cmd, int how);

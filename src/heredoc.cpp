@@ -9,8 +9,10 @@
 #include <readline/readline.h>
 
 #include "line.h"
+#include "process.h"
+#include "reader.h"
 #include "redir.h"
-#include "shell.h"
+#include "signals.h"
 
 namespace
 {
@@ -107,13 +109,12 @@ int ox_heredoc_creator(const char *stop, int fd)
 // that no size makes the child wait for a reader that only comes after it.
 int ox_heredoc(const char *stop)
 {
-    int status;
     const int fd = memfd_create("heredoc", MFD_CLOEXEC);
 
     if (fd == -1)
         return kNoFd;
-    ox_input_sync();
-    const pid_t pid = fork();
+    const t_child reader = {0, 1, nullptr, nullptr, nullptr};
+    const pid_t pid = ox_fork(&reader, kFork, nullptr);
     if (pid == -1) {
         close(fd);
         return kNoFd;
@@ -122,8 +123,7 @@ int ox_heredoc(const char *stop)
     if (pid == 0)
         _exit(ox_heredoc_creator(stop, fd));
     *ox_get_heredoc() = pid;
-    while (waitpid(pid, &status, 0) == -1 && errno == EINTR)
-        continue;
+    ox_wait(pid);
     *ox_get_heredoc() = 0;
     if (lseek(fd, 0, SEEK_SET) == -1) {
         close(fd);

@@ -10,11 +10,29 @@
 #include "cmds.h"
 #include "execution.h"
 #include "line.h"
+#include "reader.h"
 #include "redir.h"
 #include "shell.h"
+#include "signals.h"
 
 namespace
 {
+
+// The key handlers redraw through Readline too. Landing inside one of
+// Readline's own redraws, they would find its stream half flushed and its
+// screen state half updated, and write the typed text a second time.
+void ox_redisplay_unshared(void)
+{
+    sigset_t keys;
+    sigset_t old;
+
+    sigemptyset(&keys);
+    sigaddset(&keys, SIGINT);
+    sigaddset(&keys, SIGQUIT);
+    sigprocmask(SIG_BLOCK, &keys, &old);
+    rl_redisplay();
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+}
 
 // A redirection stage rejected the line: the variant build ends the shell.
 #ifdef TINDLE_VARIANT
@@ -38,15 +56,6 @@ void release_cmds(t_list **cmds)
 }
 
 } // namespace
-
-int ox_interactive(void)
-{
-    static int interactive = -1;
-
-    if (interactive < 0)
-        interactive = isatty(0);
-    return interactive;
-}
 
 char *ox_get_user_input(void)
 {
@@ -105,7 +114,8 @@ int ox_tindle(t_data *data, char *line)
     return r;
 }
 
-// Runs in signal context: touches only Readline's line state, the slot and fd 1.
+// The keys. Runs in signal context: touches only Readline's line state, the
+// slot and descriptor 1.
 void ox_ctrlc(int num)
 {
     (void)num;
@@ -127,4 +137,16 @@ void ox_quit(int num)
         ox_printf("pb");
     else
         ox_printf("bozoman");
+}
+
+void ox_keys_init(int interactive)
+{
+    if (!interactive)
+        return;
+    signal(SIGINT, ox_ctrlc);
+    signal(SIGQUIT, ox_quit);
+    signal(SIGTERM, SIG_IGN);
+    // Our handlers draw the prompt themselves; Readline must not echo ^C first.
+    rl_catch_signals = 0;
+    rl_redisplay_function = ox_redisplay_unshared;
 }

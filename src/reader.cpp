@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "line.h"
-#include "shell.h"
+#include "reader.h"
 
 namespace
 {
@@ -28,6 +28,9 @@ struct t_ahead {
 };
 
 t_ahead g_ahead = {{}, 0, 0, kFirstRead, -1, -1};
+
+int g_interactive = 0;
+int g_failed = 0;
 
 struct t_linebuf {
     char *buf;
@@ -97,6 +100,21 @@ int ox_refill(int fd)
 
 } // namespace
 
+void ox_set_interactive(int interactive)
+{
+    g_interactive = interactive;
+}
+
+int ox_interactive(void)
+{
+    return g_interactive;
+}
+
+int ox_input_failed(void)
+{
+    return g_failed;
+}
+
 void ox_input_sync(void)
 {
     if (g_ahead.fd >= 0 && g_ahead.len > g_ahead.pos)
@@ -114,6 +132,7 @@ char *ox_read_line(int fd)
     bool got = false;
     bool lost = false;
 
+    g_failed = 0;
     for (;;) {
         if (g_ahead.fd != fd || g_ahead.pos == g_ahead.len) {
             if (!ox_refill(fd))
@@ -138,7 +157,8 @@ char *ox_read_line(int fd)
         g_ahead.pos = g_ahead.len;
     }
     if (lost) {
-        ox_eprintf("tindle: malloc failed\n");
+        ox_malloc_failed();
+        g_failed = 1;
         return nullptr;
     }
     return got ? line.buf : nullptr;

@@ -38,3 +38,7 @@ constexpr int kRejected = -2; // a redirection stage rejected the line
 constexpr int kNotBuiltin = -1;
 constexpr int kExitAccepted = -2;
 constexpr int kExitRefused = -3;
+
+// Writes "tindle: malloc failed\n": every allocation failure of the shell is
+// told in these words, once, by the stage that meets it.
+void ox_malloc_failed(void);

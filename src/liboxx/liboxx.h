@@ -46,6 +46,8 @@ char *ox_strmerger(size_t arg_len, ...); // arg_len const char * operands
 void ox_freer_tab(char **tab);
 void ox_freer_tab_ultimate(size_t len, ...); // len char ** tables
 void ox_freer_ultimate(size_t len, ...);     // len pointers
+// The system's text for an error number; safe in a signal handler or a child.
+const char *ox_strerror(int errnum);
 
 // printf: formatted output straight to a descriptor, one write() per byte.
 // The engine's helpers take the argument list by address so that every

@@ -31,6 +31,7 @@
 
 #include "alloc_hook.h"
 #include "env.h"
+#include "reader.h"
 #include "shell.h"
 
 namespace

@@ -82,8 +82,7 @@ TEST(EnvEdge, VariableOf100KiB)
     opt.env = {kPath, "BIG=" + big};
     const std::string table_size = std::to_string(kPath.size() + 1 + 4 + big.size() + 1);
     // Twice the size is past what the kernel takes for one string of a program's table:
-    // the built-ins still see it, programs cannot start (126, nothing written, unlike
-    // bash's "Argument list too long") until it is gone.
+    // the built-ins still see it, programs cannot start (126) until it is gone.
     const auto run = e2e::run("echo $BIG > out\n/bin/echo $BIG > out2\nenv | wc -c\n"
                               "/usr/bin/env | wc -c\nexport COPY=$BIG\necho $COPY | wc -c\n"
                               "export TWICE=$BIG$COPY\necho $TWICE > out3\nls -d /\necho $?\n"
@@ -92,7 +91,7 @@ TEST(EnvEdge, VariableOf100KiB)
     EXPECT_FALSE(run->r.timed_out);
     EXPECT_EQ(run->r.out, table_size + "\n" + table_size + "\n" + std::to_string(big.size() + 1) +
                               "\n126\n/\n");
-    EXPECT_EQ(run->r.err, "");
+    EXPECT_EQ(run->r.err, "tindle: /usr/bin/ls: Argument list too long\n");
     EXPECT_EQ(run->r.status, 0);
     EXPECT_TRUE(run->read("out") == big + "\n") << "echo of the variable differs";
     EXPECT_TRUE(run->read("out2") == big + "\n") << "/bin/echo of the variable differs";

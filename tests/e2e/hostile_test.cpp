@@ -299,9 +299,10 @@ TEST(Hostile, EveryByteValueOnOneLine)
     }
 }
 
-// Also when the shell itself was started with signals ignored and blocked: its programs get
-// the default handling of every signal (bash keeps those ignored at its start ignored).
-TEST(Hostile, ProgramsStartWithNoSignalIgnoredOrBlocked)
+// A program gets the signals as the shell was started with them, as in bash: what was
+// ignored stays ignored (nohup works), but for the keys, which are at their default; nothing
+// is blocked.
+TEST(Hostile, ProgramsGetTheSignalsTheShellWasStartedWith)
 {
     const std::string grep = "grep -E '^(SigBlk|SigIgn)' /proc/self/status";
     const std::string clean = "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n";
@@ -318,7 +319,14 @@ TEST(Hostile, ProgramsStartWithNoSignalIgnoredOrBlocked)
     const Launcher careless(with_signals("--ignore-signal=HUP,INT,QUIT,PIPE,TERM,CHLD,USR1 "
                                          "--block-signal=INT,QUIT,TERM,USR2,ALRM"));
     SCOPED_TRACE("started with signals ignored and blocked");
-    e2e::check_all(cases, careless.path());
+    // HUP, USR1, PIPE, TERM and CHLD: bits 0, 9, 12, 14 and 16.
+    const std::string kept = "SigBlk:\t0000000000000000\nSigIgn:\t0000000000015201\n";
+    std::vector<e2e::Case> started = cases;
+    for (auto &c : started) {
+        const auto at = c.out.find(clean);
+        c.out.replace(at, clean.size(), kept);
+    }
+    e2e::check_all(started, careless.path());
 }
 
 // With SIGCHLD ignored the kernel would reap the programs itself and their statuses be lost.

@@ -273,22 +273,21 @@ TEST(Lines, EmptyWordsAndNames)
     e2e::check_all({
         {"an unset variable gives an empty argument, not none (differs from bash)",
          "sh -c 'echo $#' zero $NOPE\n", "1\n", "", 0},
-        // An empty name joins the first PATH directory with "/": a directory passes the
-        // execute test and cannot be run. bash says "command not found" for '' and runs
-        // nothing for an empty expansion.
-        {"an empty quoted name (differs from bash)", "''\n", "", "", 126, {}, {}, {"PATH=/bin"}},
+        // An empty name joins each PATH directory with "/": a directory, which the lookup
+        // skips. bash runs nothing for an empty expansion.
+        {"an empty quoted name", "''\n", "", ": command not found\n", 127, {}, {}, {"PATH=/bin"}},
         {"an empty expansion as the name (differs from bash)",
          "$NOPE\n",
          "",
-         "",
-         126,
+         ": command not found\n",
+         127,
          {},
          {},
          {"PATH=/bin"}},
-        {"'' is not a blank line (differs from bash)",
+        {"'' is not a blank line",
          "''\necho after\n",
          "after\n",
-         "",
+         ": command not found\n",
          0,
          {},
          {},

@@ -176,12 +176,17 @@ TEST(Programs, PathNames)
          "tindle: /no/such/prog: permission denied\n", 0},
         {"a name led by '.' is a path (differs from bash)", ".hidden\n", "",
          "tindle: .hidden: permission denied\n", 0},
-        // A directory passes the execute test and then cannot be run: 126, no message.
-        {"a directory", "./sub\n", "", "", 126, {{"sub/.keep", ""}}},
+        // A directory passes the execute test and then cannot be run.
+        {"a directory",
+         "./sub\n",
+         "",
+         "tindle: ./sub: Permission denied\n",
+         126,
+         {{"sub/.keep", ""}}},
         {"an executable text without #! (differs from bash)",
          "/bin/chmod +x script\n./script\n",
          "",
-         "",
+         "tindle: ./script: Exec format error\n",
          126,
          {{"script", "echo hi\n"}}},
     });

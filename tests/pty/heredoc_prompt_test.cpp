@@ -118,6 +118,29 @@ TEST(HeredocPrompt, EachLineIsReadAtTheDocumentPrompt)
     }
 }
 
+// The lines of a document are not commands, and do not go into the history.
+TEST(HeredocPrompt, TheDocumentStaysOutOfTheHistory)
+{
+    ptyt::Session s;
+    std::string prompt;
+    start_document(s, "cat << EOF", prompt);
+    type_lines(s, {"docline"});
+    s.send("EOF\r");
+    ASSERT_TRUE(s.expect("docline\r\n" + prompt));
+    // One step back is the command itself, not a line of its document; there is nothing
+    // older, so a second step only rings the bell.
+    s.send("\x1b[A");
+    EXPECT_TRUE(s.expect("cat << EOF"));
+    s.send("\x1b[A");
+    EXPECT_TRUE(s.expect("\x07"));
+    s.pump(100);
+    EXPECT_EQ(s.since_mark().find("docline"), std::string::npos) << ptyt::visible(s.screen());
+    EXPECT_EQ(s.since_mark().find("EOF\r"), std::string::npos) << ptyt::visible(s.screen());
+    s.send(kCtrlC);
+    s.send(kCtrlD);
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
 TEST(HeredocPrompt, CtrlBackslashWritesPbAndTheChildBozoman)
 {
     ptyt::Session s;

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -248,6 +250,53 @@ TEST(Keys, KeysWhileAProgramRuns)
         s.send(kCtrlD);
         EXPECT_EQ(s.wait_exit(), 0);
     }
+}
+
+// A script read from a file while the terminal is still the shell's: the handlers belong to
+// the prompt, so the keys end the script as in other shells and write nothing into its output.
+TEST(Keys, KeysEndAScriptThatIsNotReadFromTheTerminal)
+{
+    const struct {
+        const char *key;
+        int status; // the shell itself ends by the signal
+    } rows[] = {
+        {kCtrlC, 130},
+        {kCtrlBackslash, 131},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE("key " + ptyt::visible(row.key));
+        ptyt::Session s({}, "",
+                        {"/bin/sh", "-c",
+                         "printf 'sleep 5\\necho after\\n' > script; "
+                         "ulimit -c 0; exec \"$TINDLE\" < script > out"});
+        ASSERT_TRUE(wait_for_child(s.pid(), "sleep", 5000));
+        s.send(row.key);
+        EXPECT_EQ(s.wait_exit(), row.status);
+        std::ifstream out(s.dir() + "/out", std::ios::binary);
+        const std::string written((std::istreambuf_iterator<char>(out)),
+                                  std::istreambuf_iterator<char>());
+        EXPECT_EQ(written, "");
+    }
+}
+
+// As other interactive shells: a plain kill does not end it, and its programs get SIGTERM at
+// its default.
+TEST(Keys, AnInteractiveShellIgnoresSIGTERM)
+{
+    ptyt::Session s;
+    const std::string prompt = s.dir() + "$ ";
+    ASSERT_TRUE(s.expect(prompt));
+    ASSERT_EQ(kill(s.pid(), SIGTERM), 0);
+    s.send("echo alive\r");
+    EXPECT_TRUE(s.expect("\nalive\r\n"));
+    EXPECT_TRUE(s.expect(prompt));
+    s.send("sh -c 'kill -TERM $$'\r");
+    EXPECT_TRUE(s.expect(prompt));
+    s.send("echo $?\r");
+    EXPECT_TRUE(s.expect("\n143\r\n"));
+    EXPECT_TRUE(s.expect(prompt));
+    s.send(kCtrlD);
+    EXPECT_EQ(s.wait_exit(), 0);
 }
 
 } // namespace

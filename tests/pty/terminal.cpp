@@ -111,7 +111,7 @@ std::string visible(const std::string &s)
     return r;
 }
 
-Session::Session(std::vector<std::string> env, std::string cwd)
+Session::Session(std::vector<std::string> env, std::string cwd, std::vector<std::string> argv)
 {
     dir_ = make_scratch();
     if (dir_.empty()) {
@@ -129,6 +129,8 @@ Session::Session(std::vector<std::string> env, std::string cwd)
 
     std::vector<std::string> vars = {"TERM=dumb", "INPUTRC=" + inputrc_, "HOME=" + dir_,
                                      "PATH=/usr/local/bin:/usr/bin:/bin", "LC_ALL=C"};
+    if (!argv.empty())
+        vars.push_back(std::string("TINDLE=") + TINDLE_BIN);
     for (const auto &e : env) {
         bool replaced = false;
         for (auto &have : vars) {
@@ -145,9 +147,13 @@ Session::Session(std::vector<std::string> env, std::string cwd)
     for (auto &v : vars)
         envp.push_back(v.data());
     envp.push_back(nullptr);
-    std::string path = TINDLE_BIN;
-    std::string arg0 = path;
-    char *argv[] = {arg0.data(), nullptr};
+    if (argv.empty())
+        argv = {TINDLE_BIN};
+    const std::string path = argv[0];
+    std::vector<char *> args;
+    for (auto &a : argv)
+        args.push_back(a.data());
+    args.push_back(nullptr);
     const std::string where = cwd.empty() ? dir_ : cwd;
 
     winsize ws;
@@ -156,7 +162,7 @@ Session::Session(std::vector<std::string> env, std::string cwd)
     ws.ws_col = 80;
     pid_ = forkpty(&master_, nullptr, nullptr, &ws);
     if (pid_ == 0)
-        exec_child(where.c_str(), path.c_str(), argv, envp.data());
+        exec_child(where.c_str(), path.c_str(), args.data(), envp.data());
     if (pid_ < 0) {
         ADD_FAILURE() << "pty driver: forkpty: " << std::strerror(errno);
         master_ = -1;

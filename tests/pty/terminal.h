@@ -14,8 +14,11 @@ class Session
   public:
     // Starts the shell on a new 80x24 pseudo-terminal with TERM=dumb, INPUTRC=<empty file>,
     // HOME=<scratch>, PATH=/usr/local/bin:/usr/bin:/bin, LC_ALL=C, then `env` ("K=V" entries
-    // overriding those). cwd: `cwd`, or the scratch directory when empty.
-    explicit Session(std::vector<std::string> env = {}, std::string cwd = "");
+    // overriding those). cwd: `cwd`, or the scratch directory when empty. `argv`: the program
+    // and its arguments in place of the shell (for a shell started by another program); the
+    // shell's path is in TINDLE of its environment.
+    explicit Session(std::vector<std::string> env = {}, std::string cwd = "",
+                     std::vector<std::string> argv = {});
     ~Session(); // kills and reaps the shell if still running, removes the scratch directory
     Session(const Session &) = delete;
     Session &operator=(const Session &) = delete;

@@ -22,6 +22,7 @@
 #include "env.h"
 #include "execution.h"
 #include "fixtures.h"
+#include "process.h"
 
 namespace
 {
@@ -243,6 +244,8 @@ TEST(ExecLookup, PathsAndPathSearch)
     scratch.file("plain", "text\n", 0644);
     std::filesystem::create_directory(scratch.dir / "sub");
     scratch.file("sub/tool", "#!/bin/sh\n", 0755);
+    // A directory named like a program passes the execute test but is no program.
+    std::filesystem::create_directories(scratch.dir / "hiding" / "ls");
     const char *absent = nullptr;
     const std::string no_path = "(none)";
     const struct {
@@ -264,6 +267,10 @@ TEST(ExecLookup, PathsAndPathSearch)
         {no_path, "ls", absent, "ls: command not found\n", 127},
         {"", "ls", absent, "ls: command not found\n", 127},
         {"/usr/bin:/bin", "ls", "=/usr/bin/ls", "", 5},
+        {dir + "/hiding:/usr/bin:/bin", "ls", "=/usr/bin/ls", "", 5},
+        {dir + "/hiding", "ls", absent, "ls: command not found\n", 127},
+        // An empty name is looked up as the directory itself, which is skipped.
+        {dir, "", absent, ": command not found\n", 127},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE("PATH " + row.path + ", name " + row.name);
@@ -272,9 +279,11 @@ TEST(ExecLookup, PathsAndPathSearch)
             env.push_back("PATH=" + row.path);
         Data data(env, 5);
         StderrCapture err;
-        char *found = ox_get_executable_path(data.get(), row.name);
+        char *found = nullptr;
+        const int result = ox_get_executable_path(data.get(), row.name, &found);
         EXPECT_EQ(err.text(), row.err);
         EXPECT_EQ(data.data.exit_code, row.status);
+        EXPECT_EQ(result, row.expected != nullptr ? kFound : kNotFound);
         if (row.expected == nullptr) {
             EXPECT_EQ(found, nullptr);
         } else {
@@ -312,9 +321,11 @@ TEST(ExecLookup, PathLikeNames)
         // A PATH that holds the file must not matter for a path-like name.
         Data data({"PATH=" + dir}, 5);
         StderrCapture err;
-        char *found = ox_get_executable_path(data.get(), row.name.c_str());
+        char *found = nullptr;
+        const int result = ox_get_executable_path(data.get(), row.name.c_str(), &found);
         EXPECT_EQ(err.text(), row.err);
         EXPECT_EQ(data.data.exit_code, 5);
+        EXPECT_EQ(result, row.expected != nullptr ? kFound : kNoPath);
         if (row.expected == nullptr) {
             EXPECT_EQ(found, nullptr);
         } else {
@@ -326,7 +337,9 @@ TEST(ExecLookup, PathLikeNames)
     }
     Data data(kPathOnly, 5);
     StderrCapture err;
-    EXPECT_EQ(ox_get_executable_path(data.get(), nullptr), nullptr);
+    char *found = nullptr;
+    EXPECT_EQ(ox_get_executable_path(data.get(), nullptr, &found), kNoPath);
+    EXPECT_EQ(found, nullptr);
     EXPECT_EQ(err.text(), "");
     EXPECT_EQ(data.data.exit_code, 5);
 }
@@ -493,11 +506,12 @@ TEST(ExecLaunch, ChildFailures)
     const struct {
         std::string name;
         int status;
+        std::string reason;
     } rows[] = {
-        {"./noexec", 126},
-        {dir + "/adir", 126},
+        {"./noexec", 126, "Exec format error"},
+        {dir + "/adir", 126, "Permission denied"},
         // The interpreter is missing, so execve says the file is.
-        {"./badinterp", 127},
+        {"./badinterp", 127, "No such file or directory"},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
@@ -505,7 +519,7 @@ TEST(ExecLaunch, ChildFailures)
         const Outcome outcome = run(data, {{row.name}});
         EXPECT_EQ(outcome.status, row.status);
         EXPECT_EQ(outcome.out, "");
-        EXPECT_EQ(outcome.err, "");
+        EXPECT_EQ(outcome.err, "tindle: " + row.name + ": " + row.reason + "\n");
     }
 }
 
@@ -514,29 +528,6 @@ TEST(ExecLaunch, EnvironmentInListOrder)
     Data data({"B=2", "a=3", "A=1", "PATH=/usr/bin:/bin", "Z=", "X=y=z"});
     const Outcome outcome = run(data, {{"/usr/bin/env"}});
     EXPECT_EQ(outcome.out, "A=1\nB=2\nPATH=/usr/bin:/bin\nX=y=z\nZ=\na=3\n");
-}
-
-TEST(ExecLaunch, SignalsAreDefaultInTheProgram)
-{
-    // Ignored or blocked in the shell, default in the program.
-    struct sigaction ignore {
-    };
-    ignore.sa_handler = SIG_IGN;
-    struct sigaction old_pipe {
-    };
-    sigaction(SIGPIPE, &ignore, &old_pipe);
-    sigset_t block;
-    sigset_t old_mask;
-    sigemptyset(&block);
-    sigaddset(&block, SIGTERM);
-    sigprocmask(SIG_BLOCK, &block, &old_mask);
-
-    Data data(kPathOnly);
-    const Outcome outcome = run(data, {{"grep", "-E", "^Sig(Blk|Ign):", "/proc/self/status"}});
-    sigprocmask(SIG_SETMASK, &old_mask, nullptr);
-    sigaction(SIGPIPE, &old_pipe, nullptr);
-    EXPECT_EQ(outcome.out, "SigBlk:\t0000000000000000\n"
-                           "SigIgn:\t0000000000000000\n");
 }
 
 TEST(ExecWalk, NeverWaitsOnItsOwnData)

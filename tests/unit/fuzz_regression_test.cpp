@@ -148,8 +148,6 @@ TEST(FuzzRegression, Table)
         SCOPED_TRACE(std::string(row.found) + ", input \"" + shown(row.input) + "\"");
         Walk scene;
         ASSERT_TRUE(scene.ok());
-        if (ox_interactive())
-            GTEST_SKIP() << "standard input was taken for a terminal";
         const std::vector<int> before = walk::open_fds(3, 256);
         const auto bytes = reinterpret_cast<const uint8_t *>(row.input.data());
 

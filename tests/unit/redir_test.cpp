@@ -22,6 +22,7 @@
 
 #include "redir.h"
 #include "shell.h"
+#include "signals.h"
 
 namespace
 {
@@ -523,8 +524,6 @@ TEST(RedirHeredoc, Table)
             Scratch scratch;
             put("f", "from f\n");
             FakeStdin in(row.input, use_pipe);
-            if (ox_interactive())
-                GTEST_SKIP() << "standard input was taken for a terminal";
             t_data data = {nullptr, kOldStatus, nullptr};
             std::string line = row.line;
             const std::set<std::string> fds = open_fds();
@@ -571,8 +570,6 @@ TEST(RedirHeredoc, TenMebibytesArriveIntact)
         doc += one + "\n";
     }
     FakeStdin in(doc + "EOF\nafter\n", false);
-    if (ox_interactive())
-        GTEST_SKIP() << "standard input was taken for a terminal";
 
     int fd;
     {
@@ -598,12 +595,6 @@ TEST(RedirHeredoc, SlotHoldsTheChildWhileItReads)
     const int saved = dup(0);
     dup2(ends[0], 0);
     close(ends[0]);
-    if (ox_interactive()) {
-        dup2(saved, 0);
-        close(saved);
-        close(ends[1]);
-        GTEST_SKIP() << "standard input was taken for a terminal";
-    }
 
     std::atomic<int> seen{0};
     std::atomic<bool> alive{false};

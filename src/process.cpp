@@ -1,0 +1,149 @@
+// The gateway for children: start-up settling, forking, and the child's side.
+#include "process.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "reader.h"
+#include "tindle.h"
+
+namespace
+{
+
+constexpr int kMaxSignal = 64;
+constexpr int kNotFound = 127;
+constexpr int kExecFailed = 126;
+
+t_child_setup g_setup;
+
+// glibc keeps the first two real-time signals for itself.
+bool is_reserved(int sig)
+{
+    return sig >= 32 && sig < SIGRTMIN;
+}
+
+int ignored_at_start(int sig)
+{
+    if (is_reserved(sig))
+        return ox_kernel_sig_ignored(sig);
+    struct sigaction old;
+    return sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
+}
+
+// A closed 0, 1 or 2 would be taken by the first file the shell opens: its
+// output would land in a redirection's target, or a pipe end would be held
+// as standard error by every program.
+void open_standard_fds(void)
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        const int null = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (null != -1 && null != fd)
+            close(null);
+    }
+}
+
+} // namespace
+
+void ox_process_init(void)
+{
+    open_standard_fds();
+    sigemptyset(&g_setup.to_default);
+    sigemptyset(&g_setup.to_ignore);
+    // The keys always reach a program at their default.
+    sigaddset(&g_setup.to_default, SIGINT);
+    sigaddset(&g_setup.to_default, SIGQUIT);
+    for (int sig = 1; sig <= kMaxSignal; ++sig) {
+        if (sig == SIGINT || sig == SIGQUIT || sig == SIGKILL || sig == SIGSTOP)
+            continue;
+        const int ignored = ignored_at_start(sig);
+        if (ignored && is_reserved(sig))
+            sigaddset(&g_setup.to_default, sig);
+        // The shell changes these below or when it reads a terminal; the
+        // others it never touches, so exec hands them on as they came.
+        if (sig == SIGCHLD || sig == SIGXFSZ || sig == SIGTERM)
+            sigaddset(ignored ? &g_setup.to_ignore : &g_setup.to_default, sig);
+    }
+    // Ignored, the kernel would reap the children before waitpid reads them.
+    signal(SIGCHLD, SIG_DFL);
+    // A file-size limit must not kill the shell for a memory file of its own:
+    // the write fails instead and is reported.
+    signal(SIGXFSZ, SIG_IGN);
+}
+
+const t_child_setup *ox_child_setup_default(void)
+{
+    return &g_setup;
+}
+
+// Runs in the child made by vfork (or fork), which may share the shell's
+// memory until it execs: it writes nothing but its own descriptors and
+// signal dispositions, and never returns into the shell.
+void ox_child_exec(const t_child *child, const t_child_setup *setup)
+{
+    struct sigaction act = {};
+    for (int sig = 1; sig <= kMaxSignal; ++sig) {
+        const int dfl = sigismember(&setup->to_default, sig) == 1;
+        if (!dfl && sigismember(&setup->to_ignore, sig) != 1)
+            continue;
+        if (dfl && is_reserved(sig)) {
+            ox_kernel_sig_default(sig);
+            continue;
+        }
+        act.sa_handler = dfl ? SIG_DFL : SIG_IGN;
+        sigaction(sig, &act, nullptr);
+    }
+    if ((child->fd_out != 1 && dup2(child->fd_out, 1) == -1) ||
+        (child->fd_in != 0 && dup2(child->fd_in, 0) == -1)) {
+        ox_eprintf("tindle: %s: %s\n", child->path, ox_strerror(errno));
+        _exit(kExecFailed);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execve(child->path, child->args, child->env);
+    const int err = errno;
+    ox_eprintf("tindle: %s: %s\n", child->path, ox_strerror(err));
+    _exit(err == ENOENT ? kNotFound : kExecFailed);
+}
+
+pid_t ox_fork(const t_child *child, int how, const t_child_setup *setup)
+{
+    sigset_t all;
+    sigset_t old;
+    sigfillset(&all);
+    // Whatever a child reads of standard input starts behind the shell's line.
+    ox_input_sync();
+    sigprocmask(SIG_BLOCK, &all, &old);
+    const pid_t pid = (how == kVfork && child->path != nullptr) ? vfork() : fork();
+    if (pid == 0) {
+        if (child->path != nullptr)
+            ox_child_exec(child, setup);
+        sigprocmask(SIG_SETMASK, &old, nullptr);
+        return 0;
+    }
+    const int err = errno;
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    errno = err;
+    return pid;
+}
+
+int ox_wait(pid_t pid)
+{
+    int status = 0;
+    pid_t got;
+    do
+        got = waitpid(pid, &status, 0);
+    while (got == -1 && errno == EINTR);
+    return got == pid ? status : -1;
+}
+
+int ox_wait_status(int status)
+{
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
+    return WEXITSTATUS(status);
+}

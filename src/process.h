@@ -1,0 +1,62 @@
+// The gateway for children. Every process the shell starts is made by
+// ox_fork, and the code that runs between fork and exec lives here alone.
+#pragma once
+
+#include <csignal>
+#include <sys/types.h>
+
+// What a child is set up with. The signal sets come from how the shell found
+// its signals at start (ox_process_init): a program gets back the
+// dispositions the shell was started with, but SIGINT and SIGQUIT (and
+// glibc's reserved signals) at their default.
+struct s_child_setup {
+    sigset_t to_default; // put back at their default in the child
+    sigset_t to_ignore;  // put back as ignored in the child
+};
+typedef s_child_setup t_child_setup;
+
+// What a child becomes.
+struct s_child {
+    int fd_in;        // moved onto 0 unless it is 0
+    int fd_out;       // moved onto 1 unless it is 1
+    const char *path; // the program; null: a reader child (see ox_fork)
+    char *const *args;
+    char *const *env;
+};
+typedef s_child t_child;
+
+// How ox_fork makes the child. vfork is the cheaper start, but the shell
+// sleeps until the child has exec'd: programs of a pipeline start sooner side
+// by side with fork.
+constexpr int kFork = 0;
+constexpr int kVfork = 1;
+
+// Called once, first thing in main: opens /dev/null on a closed 0, 1 or 2,
+// records the signals the shell was started with, resets SIGCHLD and
+// ignores SIGXFSZ, so that the shell never dies of its own buffering.
+void ox_process_init(void);
+// The set-up every program gets, as ox_process_init recorded it.
+const t_child_setup *ox_child_setup_default(void);
+
+// Starts a child, after handing back read-ahead input, with the signals
+// blocked around the fork so that no handler of the shell runs in the child.
+// With child->path the child becomes that program (or ends with 126 or 127
+// after "tindle: PATH: REASON"); without it, 0 is returned in the child,
+// which keeps the shell's handlers and must end with _exit. In the shell: the
+// child's pid, or -1 (errno set).
+pid_t ox_fork(const t_child *child, int how, const t_child_setup *setup);
+
+// Runs in the child, before exec: sets the dispositions, moves the
+// descriptors, unblocks and execs. Never returns.
+[[noreturn]] void ox_child_exec(const t_child *child, const t_child_setup *setup);
+
+// Waits for pid, through interruptions; its wait status, or -1.
+int ox_wait(pid_t pid);
+// The status a wait status gives: the exit code, or 128 + N after signal N.
+int ox_wait_status(int status);
+
+// glibc's reserved real-time signals, which its sigaction refuses: 1 when
+// sig is ignored, and setting it to the default. Through the system call
+// with the kernel's own layout; 0 / -1 where the layout is not known.
+int ox_kernel_sig_ignored(int sig);
+int ox_kernel_sig_default(int sig);

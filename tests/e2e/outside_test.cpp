@@ -1,0 +1,197 @@
+// The shell as the world starts and feeds it: limits, closed descriptors, inherited signal
+// dispositions, failing forks and programs that cannot be executed.
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+namespace
+{
+
+using e2e::Case;
+using e2e::Options;
+
+Options closed(std::vector<int> fds)
+{
+    Options opt;
+    opt.closed = std::move(fds);
+    return opt;
+}
+
+Options ignoring(std::vector<int> sigs)
+{
+    Options opt;
+    opt.ignored = std::move(sigs);
+    return opt;
+}
+
+// A closed descriptor at start would be taken by the first file the shell opens.
+TEST(Outside, ClosedStandardDescriptorsAtStart)
+{
+    e2e::check_all({
+        {"output closed: a redirection does not take its place",
+         "echo one > f\necho two\n",
+         "",
+         "",
+         0,
+         {},
+         {{"f", "one\n"}},
+         {},
+         closed({1})},
+        {"error closed: a pipe end is not held as standard error",
+         "yes | head -1\necho $?\n",
+         "y\n0\n",
+         "",
+         0,
+         {},
+         {},
+         {},
+         closed({2})},
+        {"error closed: a program's message goes nowhere",
+         "ls /nowhere\necho $?\n",
+         "2\n",
+         "",
+         0,
+         {},
+         {},
+         {},
+         closed({2})},
+        {"input closed: it reads as empty", "echo never\n", "", "", 0, {}, {}, {}, closed({0})},
+        {"output and error closed",
+         "echo one > f\nls /nowhere\necho two\n",
+         "",
+         "",
+         0,
+         {},
+         {{"f", "one\n"}},
+         {},
+         closed({1, 2})},
+    });
+}
+
+// Programs get what the shell was started with, but the keys at their default.
+TEST(Outside, InheritedIgnoredSignalsReachPrograms)
+{
+    e2e::check_all({
+        {"nohup: a hang-up stays ignored",
+         "sh -c 'kill -HUP $$; echo survived'\n",
+         "survived\n",
+         "",
+         0,
+         {},
+         {},
+         {},
+         ignoring({SIGHUP})},
+        {"a broken pipe stays ignored",
+         "sh -c 'trap - PIPE; kill -PIPE $$; echo survived'\n",
+         "survived\n",
+         "",
+         0,
+         {},
+         {},
+         {},
+         ignoring({SIGPIPE})},
+        {"the keys come back to their default",
+         "sh -c 'kill -INT $$'\necho $?\n"
+         "sh -c 'kill -QUIT $$'\necho $?\n",
+         "130\n131\n",
+         "",
+         0,
+         {},
+         {},
+         {},
+         ignoring({SIGINT, SIGQUIT})},
+        {"a hang-up at its default ends the program",
+         "sh -c 'kill -HUP $$; echo survived'\n"
+         "echo $?\n",
+         "129\n", "", 0},
+    });
+}
+
+TEST(Outside, ADirectoryInPathDoesNotHideTheProgram)
+{
+    e2e::check_all({
+        {"a directory named ls before the real one",
+         "ls -d /\necho $?\n",
+         "/\n0\n",
+         "",
+         0,
+         {{"p/ls/keep", ""}},
+         {},
+         {"PATH=p:/usr/bin:/bin"}},
+        {"only a directory",
+         "ls -d /\necho $?\n",
+         "127\n",
+         "ls: command not found\n",
+         0,
+         {{"p/ls/keep", ""}},
+         {},
+         {"PATH=p"}},
+    });
+}
+
+TEST(Outside, AFailedForkIsReported)
+{
+    Options opt;
+    opt.env = {"LD_PRELOAD=" TINDLE_E2E_FAIL_FORK};
+    e2e::check_all({
+        {"alone",
+         "echo a > f\n/bin/true\necho $?\n",
+         "1\n",
+         "tindle: fork failed: Resource temporarily unavailable\n",
+         0,
+         {},
+         {},
+         {},
+         opt},
+        {"in a pipeline",
+         "/bin/true | /bin/true\necho $?\n",
+         "1\n",
+         "tindle: fork failed: Resource temporarily unavailable\n"
+         "tindle: fork failed: Resource temporarily unavailable\n",
+         0,
+         {},
+         {},
+         {},
+         opt},
+        {"the shell's own status",
+         "/bin/true\n",
+         "",
+         "tindle: fork failed: Resource temporarily unavailable\n",
+         1,
+         {},
+         {},
+         {},
+         opt},
+    });
+}
+
+// The child tells why before it ends with 126, or 127 when the file is not there.
+TEST(Outside, AProgramThatCannotBeExecutedSaysWhy)
+{
+    const std::string big(200 * 1024, 'b');
+    e2e::check_all({
+        {"a missing interpreter",
+         "/bin/chmod +x x\n./x\necho $?\n",
+         "127\n",
+         "tindle: ./x: No such file or directory\n",
+         0,
+         {{"x", "#!/nowhere/sh\n"}}},
+        {"not a program",
+         "/bin/chmod +x y\n./y\necho $?\n",
+         "126\n",
+         "tindle: ./y: Exec format error\n",
+         0,
+         {{"y", std::string("\x7f"
+                            "ELF\x01",
+                            5)}}},
+        {"an argument too long", "/bin/true " + big + "\necho $?\n", "126\n",
+         "tindle: /bin/true: Argument list too long\n", 0},
+    });
+}
+
+} // namespace

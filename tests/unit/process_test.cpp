@@ -1,0 +1,187 @@
+// The gateway for children: what a child is set up with, and what start-up settles.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+
+#include "fixtures.h"
+#include "process.h"
+
+namespace
+{
+
+using fixtures::MemFile;
+
+sigset_t set_of(std::initializer_list<int> sigs)
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int sig : sigs)
+        sigaddset(&set, sig);
+    return set;
+}
+
+std::string ignored_line(std::initializer_list<int> sigs)
+{
+    unsigned long long mask = 0;
+    for (const int sig : sigs)
+        mask |= 1ULL << (sig - 1);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "SigIgn:\t%016llx\n", mask);
+    return buf;
+}
+
+// Runs grep on the child's own status through ox_fork, with the parent's dispositions
+// changed as given for the time of the fork.
+std::string child_ignores(std::initializer_list<int> ignored_here, const t_child_setup &setup)
+{
+    struct sigaction ign = {};
+    ign.sa_handler = SIG_IGN;
+    struct sigaction old[65] = {};
+    for (const int sig : ignored_here)
+        sigaction(sig, &ign, &old[sig]);
+    MemFile out;
+    char grep[] = "/bin/grep";
+    char pattern[] = "^SigIgn:";
+    char file[] = "/proc/self/status";
+    char *args[] = {grep, pattern, file, nullptr};
+    char *env[] = {nullptr};
+    const t_child child = {0, out.fd, grep, args, env};
+    const pid_t pid = ox_fork(&child, kVfork, &setup);
+    for (const int sig : ignored_here)
+        sigaction(sig, &old[sig], nullptr);
+    EXPECT_GT(pid, 0);
+    if (pid > 0) {
+        EXPECT_EQ(ox_wait_status(ox_wait(pid)), 0);
+    }
+    return out.text();
+}
+
+TEST(Process, TheChildGetsTheRecordedDispositions)
+{
+    const struct {
+        const char *what;
+        std::initializer_list<int> ignored_here;
+        t_child_setup setup;
+        std::string expected;
+    } rows[] = {
+        {"nothing to do", {SIGHUP}, {set_of({}), set_of({})}, ignored_line({SIGHUP})},
+        {"ignored here, default for the program",
+         {SIGINT, SIGQUIT, SIGPIPE},
+         {set_of({SIGINT, SIGQUIT}), set_of({})},
+         ignored_line({SIGPIPE})},
+        {"at their default here, ignored for the program",
+         {},
+         {set_of({}), set_of({SIGCHLD, SIGTERM})},
+         ignored_line({SIGTERM, SIGCHLD})},
+        {"both at once",
+         {SIGXFSZ, SIGUSR1},
+         {set_of({SIGXFSZ}), set_of({SIGHUP})},
+         ignored_line({SIGHUP, SIGUSR1})},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(child_ignores(row.ignored_here, row.setup), row.expected);
+    }
+}
+
+// The system call takes the kernel's layout: a wrong one fails or reads the wrong field.
+TEST(Process, KernelSigactionAgreesWithTheLibrary)
+{
+    struct sigaction old = {};
+    struct sigaction act = {};
+    act.sa_handler = SIG_IGN;
+    sigaction(SIGUSR2, &act, &old);
+    EXPECT_EQ(ox_kernel_sig_ignored(SIGUSR2), 1);
+    EXPECT_EQ(ox_kernel_sig_default(SIGUSR2), 0);
+    struct sigaction now = {};
+    sigaction(SIGUSR2, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL);
+    EXPECT_EQ(ox_kernel_sig_ignored(SIGUSR2), 0);
+    // glibc's own signals answer too.
+    EXPECT_EQ(ox_kernel_sig_ignored(32), 0);
+    EXPECT_EQ(ox_kernel_sig_default(33), 0);
+    sigaction(SIGUSR2, &old, nullptr);
+}
+
+// In a child of the test: what start-up leaves on descriptors 0, 1 and 2 and the signals.
+TEST(Process, StartUpOpensClosedStandardDescriptorsOnDevNull)
+{
+    for (const int closed : {0, 1, 2}) {
+        SCOPED_TRACE("descriptor " + std::to_string(closed) + " closed");
+        const pid_t pid = fork();
+        ASSERT_NE(pid, -1);
+        if (pid == 0) {
+            close(closed);
+            ox_process_init();
+            char path[PATH_MAX] = {};
+            const std::string link = "/proc/self/fd/" + std::to_string(closed);
+            if (readlink(link.c_str(), path, sizeof path - 1) <= 0)
+                _exit(1);
+            if (std::string(path) != "/dev/null")
+                _exit(2);
+            for (int fd = 0; fd <= 2; fd++)
+                if (fcntl(fd, F_GETFD) == -1)
+                    _exit(3);
+            struct sigaction xfsz = {};
+            sigaction(SIGXFSZ, nullptr, &xfsz);
+            _exit(xfsz.sa_handler == SIG_IGN ? 0 : 5);
+        }
+        EXPECT_EQ(ox_wait_status(ox_wait(pid)), 0);
+    }
+}
+
+// Recorded at start: the keys always at their default; what the shell changes itself put
+// back as it was found.
+TEST(Process, StartUpRecordsTheSignalsItFinds)
+{
+    const pid_t pid = fork();
+    ASSERT_NE(pid, -1);
+    if (pid == 0) {
+        signal(SIGINT, SIG_IGN);
+        signal(SIGCHLD, SIG_IGN);
+        signal(SIGTERM, SIG_DFL);
+        signal(SIGXFSZ, SIG_DFL);
+        ox_process_init();
+        const t_child_setup *setup = ox_child_setup_default();
+        const bool ok = sigismember(&setup->to_default, SIGINT) == 1 &&
+                        sigismember(&setup->to_default, SIGQUIT) == 1 &&
+                        sigismember(&setup->to_ignore, SIGCHLD) == 1 &&
+                        sigismember(&setup->to_default, SIGXFSZ) == 1 &&
+                        sigismember(&setup->to_default, SIGTERM) == 1 &&
+                        sigismember(&setup->to_ignore, SIGINT) == 0;
+        struct sigaction chld = {};
+        sigaction(SIGCHLD, nullptr, &chld);
+        _exit(ok && chld.sa_handler == SIG_DFL ? 0 : 1);
+    }
+    EXPECT_EQ(ox_wait_status(ox_wait(pid)), 0);
+}
+
+TEST(Process, AReaderChildKeepsTheShellsHandlers)
+{
+    struct sigaction act = {};
+    act.sa_handler = [](int) {};
+    struct sigaction old = {};
+    sigaction(SIGUSR1, &act, &old);
+    const t_child reader = {0, 1, nullptr, nullptr, nullptr};
+    const pid_t pid = ox_fork(&reader, kVfork, nullptr);
+    ASSERT_NE(pid, -1);
+    if (pid == 0) {
+        struct sigaction now = {};
+        sigaction(SIGUSR1, nullptr, &now);
+        sigset_t mask;
+        sigprocmask(SIG_SETMASK, nullptr, &mask);
+        _exit(now.sa_handler == act.sa_handler && sigismember(&mask, SIGUSR1) == 0 ? 0 : 1);
+    }
+    sigaction(SIGUSR1, &old, nullptr);
+    EXPECT_EQ(ox_wait_status(ox_wait(pid)), 0);
+}
+
+} // namespace
