@@ -38,7 +38,9 @@ struct t_linebuf {
     size_t cap;
 };
 
-// Appends n bytes; 0, or 1 when memory runs out (the buffer is kept).
+// Appends n bytes but the NUL bytes among them, which are dropped as other
+// shells drop them: kept, they would cut the line short. 0, or 1 when memory
+// runs out (the buffer is kept).
 int append(t_linebuf *line, const char *src, size_t n)
 {
     if (line->len + n + 1 > line->cap) {
@@ -53,8 +55,9 @@ int append(t_linebuf *line, const char *src, size_t n)
         line->buf = grown;
         line->cap = cap;
     }
-    ox_strncpy(line->buf + line->len, src, n);
-    line->len += n;
+    for (size_t i = 0; i < n; i++)
+        if (src[i] != '\0')
+            line->buf[line->len++] = src[i];
     line->buf[line->len] = '\0';
     return 0;
 }

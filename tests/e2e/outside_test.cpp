@@ -194,4 +194,30 @@ TEST(Outside, AProgramThatCannotBeExecutedSaysWhy)
     });
 }
 
+// As bash and dash do, NUL bytes are dropped as lines are read: kept, they cut a line short.
+TEST(Outside, NulBytesAreDropped)
+{
+    const std::string nul(1, '\0');
+    const std::vector<Case> rows = {
+        {"inside a word of a path",
+         "rm -r d" + nul + "/sub\nls d\necho $?\n",
+         "keep\n0\n",
+         "",
+         0,
+         {{"d/sub/f", ""}, {"d/keep", ""}},
+         {{"d/keep", ""}}},
+        {"inside quotes", "echo \"x" + nul + "y\"\n", "xy\n", "", 0},
+        {"in a document and its delimiter line",
+         "cat << E\na" + nul + "b\n" + nul + "\nE" + nul + "\necho after\n", "ab\n\nafter\n", "",
+         0},
+    };
+    for (const bool pipe : {false, true}) {
+        SCOPED_TRACE(pipe ? "piped" : "seekable");
+        std::vector<Case> cases = rows;
+        for (auto &c : cases)
+            c.opt.stdin_pipe = pipe;
+        e2e::check_all(cases);
+    }
+}
+
 } // namespace
