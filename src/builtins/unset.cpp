@@ -25,11 +25,18 @@ int error(const char *str, int fd)
 
 } // namespace
 
+// The process environment may hold a name twice: every entry of it goes, or
+// programs would still be handed the one behind.
 int unset(t_list **env, char **args, int fd)
 {
     int failed = 0;
-    for (size_t i = 0; args[i] != nullptr; ++i)
-        if (delete_by_key(args[i], env) == 1 && possible_key(args[i]) == 0)
+    for (size_t i = 0; args[i] != nullptr; ++i) {
+        if (delete_by_key(args[i], env) == 0) {
+            while (delete_by_key(args[i], env) == 0)
+                continue;
+        } else if (possible_key(args[i]) == 0) {
             failed = error(args[i], fd);
+        }
+    }
     return failed;
 }

@@ -98,8 +98,9 @@ TEST(EnvEdge, VariableOf100KiB)
     EXPECT_TRUE(run->read("out3") == big + big + "\n") << "echo of the doubled variable differs";
 }
 
-// Of a key given twice, the later string stands first: it is the one found, changed and
-// removed, and the earlier one comes back once it is gone (bash keeps only the later one).
+// Of a key given twice, the later string stands first: it is the one found and changed
+// (bash keeps only the later one); unset takes both away, so that no program is handed the
+// earlier one.
 TEST(EnvEdge, KeyGivenTwice)
 {
     check_rows(
@@ -109,9 +110,9 @@ TEST(EnvEdge, KeyGivenTwice)
             {"env lists both, the later first", "env\n", kPath + "\nX=2\nX=1\n", "", 0},
             {"a program gets both, the later first", "/usr/bin/env\n", kPath + "\nX=2\nX=1\n", "",
              0},
-            {"unset removes only the later", "unset X\necho $X\nenv\n", "1\n" + kPath + "\nX=1\n",
-             "", 0},
-            {"unset twice removes both", "unset X\nunset X\necho x$X\nenv\n", "x\n" + kPath + "\n",
+            {"unset removes both", "unset X\necho x$X\nenv\n/usr/bin/env\n",
+             "x\n" + kPath + "\n" + kPath + "\n", "", 0},
+            {"unset twice is the same", "unset X\nunset X\necho x$X\nenv\n", "x\n" + kPath + "\n",
              "", 0},
             {"export changes only the later", "export X=3\nenv\n", kPath + "\nX=3\nX=1\n", "", 0},
         });

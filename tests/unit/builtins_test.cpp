@@ -399,7 +399,8 @@ TEST(BuiltinUnset, RemovesOrRefuses)
          {"D"}},
         // A present entry goes whatever its key looks like.
         {{"1X=5", "Y=1"}, {"1X"}, 0, "", {"Y"}},
-        {{"X=2", "X=1"}, {"X"}, 0, "", {"X"}},
+        // Every entry of a name given twice.
+        {{"X=2", "X=1", "Y=3"}, {"X"}, 0, "", {"Y"}},
         {{},
          {"a-b", "c=d"},
          1,
