@@ -1,5 +1,4 @@
 // cd: changes the shell's working directory; no variable is touched.
-#include <cstdlib>
 #include <unistd.h>
 
 #include "builtins/builtins.h"
@@ -15,33 +14,13 @@ void put(int fd, const char *s, size_t n)
     (void)written;
 }
 
-// chdir to the working directory, "/" and path. fd gets get_pwd's message.
-int ox_chdir_below(const char *path, int fd)
-{
-    char *tail = ox_strjoin("/", path);
-    if (tail == nullptr) {
-        ox_eprintf("tindle: malloc failed\n");
-        return -1;
-    }
-    // An unreadable working directory counts as empty: "/" and path is tried.
-    char *cwd = get_pwd(fd);
-    char *full = ox_strfjoin(cwd, tail);
-    if (full == nullptr) {
-        free(cwd);
-        free(tail);
-        ox_eprintf("tindle: malloc failed\n");
-        return -1;
-    }
-    const int result = chdir(full);
-    free(full);
-    return result;
-}
-
 } // namespace
 
-// Without an argument goes to HOME from the shell's list. 0 or 1.
+// Without an argument goes to HOME from the shell's list. 0 or 1. fd is
+// the command's output, which cd has nothing to write to.
 int move_folder(char **args, int fd, t_list **env)
 {
+    (void)fd;
     if (args[0] != nullptr && args[1] != nullptr) {
         put(2, "cd: too many argument", 21);
         return 1;
@@ -54,13 +33,10 @@ int move_folder(char **args, int fd, t_list **env)
             return 1;
         }
     }
-    // ".", ".." and "" are taken as they are, like an absolute path.
-    int result;
-    if (path[0] == '/' || ox_strncmp(path, "..", ox_strlen(path)) == 0)
-        result = chdir(path);
-    else
-        result = ox_chdir_below(path, fd);
-    if (result == 0)
+    // The argument goes to the kernel as written. Joined to the working
+    // directory's text it would land elsewhere when that text cannot be read
+    // (a removed directory: "cd etc" would mean /etc) or grows too long.
+    if (chdir(path) == 0)
         return 0;
     put(2, "No suck file or directory", 25);
     return 1;

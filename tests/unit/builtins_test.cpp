@@ -493,20 +493,44 @@ TEST(BuiltinCd, Forms)
     }
 }
 
-TEST(BuiltinCd, RelativePathFromARemovedDirectory)
+// The argument is handed to the kernel as written, whatever the working directory's text.
+TEST(BuiltinCd, RelativePathsAreTheKernelsToResolve)
 {
-    // The working directory cannot be read: "/" and the argument is tried.
-    Scratch scratch;
-    std::filesystem::create_directory("gone");
-    std::filesystem::current_path("gone");
-    std::filesystem::remove(scratch.dir / "gone");
-    Env env({});
-    const std::string rel = scratch.dir.relative_path().string();
-    Args args({rel});
-    MemFile out;
-    StderrCapture err;
-    EXPECT_EQ(move_folder(args.get(), out.fd, env.head), 0);
-    EXPECT_EQ(err.text(), "");
-    EXPECT_EQ(out.text(), "Error getcwd\n");
-    EXPECT_EQ(std::filesystem::current_path(), scratch.dir);
+    {
+        // From a removed directory, "etc" is not /etc.
+        Scratch scratch;
+        std::filesystem::create_directory("gone");
+        std::filesystem::current_path("gone");
+        std::filesystem::remove(scratch.dir / "gone");
+        Env env({});
+        Args etc({"etc"});
+        MemFile out;
+        StderrCapture err;
+        EXPECT_EQ(move_folder(etc.get(), out.fd, env.head), 1);
+        EXPECT_EQ(err.text(), "No suck file or directory");
+        EXPECT_EQ(out.text(), "");
+        Args up({".."});
+        EXPECT_EQ(move_folder(up.get(), out.fd, env.head), 0);
+        EXPECT_EQ(std::filesystem::current_path(), scratch.dir);
+    }
+    {
+        // Deep enough that the directory's text and the argument together pass 4096 bytes.
+        Scratch scratch;
+        const std::string step(200, 'd');
+        while (std::filesystem::current_path().string().size() < 3950) {
+            std::filesystem::create_directory(step);
+            std::filesystem::current_path(step);
+        }
+        const std::filesystem::path deep = std::filesystem::current_path();
+        std::filesystem::create_directory(step);
+        ASSERT_GT(deep.string().size() + 1 + step.size(), 4096U);
+        Env env({});
+        Args args({step});
+        MemFile out;
+        StderrCapture err;
+        EXPECT_EQ(move_folder(args.get(), out.fd, env.head), 0);
+        EXPECT_EQ(err.text(), "");
+        EXPECT_EQ(std::filesystem::current_path(), deep / step);
+        std::filesystem::current_path(scratch.dir);
+    }
 }
