@@ -135,6 +135,7 @@ void ox_reap(t_data *data, t_list **cmds, const t_cmd *last)
 int ox_cmds_executor(t_data *data, t_list **cmds)
 {
     int result = 0;
+    int failed = 0;
     const t_cmd *last = nullptr;
     // A command alone starts with vfork, the programs of a pipeline with fork.
     const int how = *cmds != nullptr && (*cmds)->next != nullptr ? kFork : kVfork;
@@ -143,7 +144,7 @@ int ox_cmds_executor(t_data *data, t_list **cmds)
         t_cmd *next = node->next != nullptr ? static_cast<t_cmd *>(node->next->content) : nullptr;
         if (next != nullptr && ox_link(cmd, next) != 0) {
             ox_close_cmd_fds(cmd);
-            result = 1;
+            failed = 1;
             break;
         }
         const int code = ox_run_cmd(data, cmd, how, &last);
@@ -157,9 +158,13 @@ int ox_cmds_executor(t_data *data, t_list **cmds)
         }
     }
     ox_reap(data, cmds, last);
-    if (ox_gen_exit_code_var(data) != 0)
-        result = 1;
-    return result;
+    if (failed)
+        ox_fail(data);
+    if (ox_gen_exit_code_var(data) != 0) {
+        ox_fail(data);
+        failed = 1;
+    }
+    return result || failed;
 }
 
 int ox_is_builtin(const char *name)

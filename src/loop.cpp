@@ -41,6 +41,9 @@ constexpr int kRejectedLine = 1;
 constexpr int kRejectedLine = 0;
 #endif
 
+// Why the last null line came: the end of input, or a failure.
+int g_input_failed = 0;
+
 void close_line_fds(int infile, int outfile)
 {
     if (outfile > 2)
@@ -57,21 +60,30 @@ void release_cmds(t_list **cmds)
 
 } // namespace
 
+int ox_user_input_failed(void)
+{
+    return g_input_failed;
+}
+
 char *ox_get_user_input(void)
 {
+    g_input_failed = 1;
     char *pwd = get_pwd(2);
     if (pwd == nullptr)
         return nullptr;
     if (!ox_interactive()) {
         free(pwd);
-        return ox_read_line(0);
+        char *line = ox_read_line(0);
+        g_input_failed = line == nullptr && ox_input_failed();
+        return line;
     }
     char *prompt = ox_strmerger(2, pwd, "$ ");
     free(pwd);
     if (prompt == nullptr) {
-        ox_eprintf("tindle: malloc failed\n");
+        ox_malloc_failed();
         return nullptr;
     }
+    g_input_failed = 0;
     char *line = readline(prompt);
     if (line != nullptr && ox_strcmp(line, "") != 0)
         add_history(line);
@@ -84,8 +96,10 @@ int ox_tindle(t_data *data, char *line)
     if (ox_syntatic_verif(data, line) != 0)
         return 1;
     char *line_clean = ox_normalizer(line);
-    if (line_clean == nullptr)
+    if (line_clean == nullptr) {
+        ox_fail(data);
         return 1;
+    }
     const int outfile = ox_outfile(data, line_clean);
     if (outfile == kRejected) {
         free(line_clean);
@@ -100,12 +114,14 @@ int ox_tindle(t_data *data, char *line)
     if (ox_gen_exit_code_var(data) != 0) {
         close_line_fds(infile, outfile);
         free(line_clean);
+        ox_fail(data);
         return 1;
     }
     t_list **cmds = ox_parse_cmds(data, line_clean, infile, outfile);
     if (cmds == nullptr) {
         close_line_fds(infile, outfile);
         free(line_clean);
+        ox_fail(data);
         return 1;
     }
     const int r = ox_cmds_executor(data, cmds) != 0 ? 1 : 0;

@@ -33,6 +33,8 @@ int main(int ac, char **av, char **env)
             break;
         line = ox_get_user_input();
     }
+    if (line == nullptr && ox_user_input_failed())
+        ox_fail(&data);
     // Whoever reads the input after the shell starts behind its last line.
     ox_input_sync();
     ox_lstclear(data.env, env_del);

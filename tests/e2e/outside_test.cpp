@@ -194,6 +194,36 @@ TEST(Outside, AProgramThatCannotBeExecutedSaysWhy)
     });
 }
 
+// A shell that stops halfway for a failure of its own never ends with 0.
+TEST(Outside, AShellThatStopsForItsOwnFailureDoesNotReportSuccess)
+{
+    Options few_fds;
+    few_fds.limits = {{RLIMIT_NOFILE, 4}};
+    e2e::check_all({
+        {"the working directory is gone", "mkdir w\ncd w\nrmdir ../w\necho never\n", "",
+         "Error getcwd\n", 1},
+        {"no pipe can be made",
+         "true\ncat /dev/null | cat\necho never\n",
+         "",
+         "tindle: pipe failed\n",
+         1,
+         {},
+         {},
+         {},
+         few_fds},
+        {"a failing status is kept",
+         "sh -c 'exit 3'\ncat /dev/null | cat\necho never\n",
+         "",
+         "tindle: pipe failed\n",
+         3,
+         {},
+         {},
+         {},
+         few_fds},
+        {"end of input is no failure", "true\n", "", "", 0},
+    });
+}
+
 // As bash and dash do, NUL bytes are dropped as lines are read: kept, they cut a line short.
 TEST(Outside, NulBytesAreDropped)
 {
