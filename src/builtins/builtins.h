@@ -1,7 +1,30 @@
 // The seven built-in commands. Each writes to the descriptor it is given.
 #pragma once
 
+#include <cstddef>
+
 #include "tindle.h"
+
+// A built-in's output. Bytes are gathered here and written in as few calls
+// as the text allows, each written whole through short writes and
+// interruptions. The first refused write is kept, and nothing is written
+// after it. Writing to kNoFd writes nothing and is no error: that output
+// was already reported.
+constexpr size_t kOutSize = 1 << 16;
+struct s_out {
+    int fd;
+    int error; // errno of the first refused write, else 0
+    size_t len;
+    char buf[kOutSize];
+};
+typedef s_out t_out;
+
+void ox_out_init(t_out *out, int fd);
+void ox_put(t_out *out, const char *s, size_t n);
+void ox_put_str(t_out *out, const char *s);
+// Writes what is gathered. 0; or 1 after "tindle: NAME: write error:
+// REASON" when a write was refused.
+int ox_out_end(t_out *out, const char *name);
 
 int is_space(char c);
 int check_argument(const char *str, int *check);
@@ -11,8 +34,8 @@ char *get_pwd(int fd); // owned by the caller; null after "Error getcwd"
 int print_env(t_list **env, int fd);
 
 int export_cmd(t_list **env, char **args, int fd);
-void print_export(t_list **env, int fd);
-int add_export(t_list **env, const char *args, int fd, int *err);
+void print_export(t_list **env, t_out *out);
+int add_export(t_list **env, const char *args, t_out *out, int *err);
 int unset(t_list **env, char **args, int fd);
 
 int move_folder(char **args, int fd, t_list **env);

@@ -18,21 +18,24 @@ int check_argument(const char *str, int *check)
     return 0;
 }
 
+// 0, or 1 after its message when the output refused the bytes.
 int echo(int fd, char **strs)
 {
+    t_out out;
     int check = 0;
+    ox_out_init(&out, fd);
     for (size_t i = 0; strs[i] != nullptr; ++i) {
         const char *rest = strs[i];
         while (is_space(*rest))
             ++rest;
         if (check == 1 || check_argument(rest, &check) == 1) {
-            ox_putstr_fd(rest, fd);
+            ox_put_str(&out, rest);
             // Written even when the next argument turns out to be an option.
             if (strs[i + 1] != nullptr)
-                ox_putchar_fd(' ', fd);
+                ox_put(&out, " ", 1);
         }
     }
     if (check == 0)
-        ox_putchar_fd('\n', fd);
-    return 0;
+        ox_put(&out, "\n", 1);
+    return ox_out_end(&out, "echo");
 }

@@ -1,6 +1,5 @@
 // export: lists the environment, or sets one variable per argument.
 #include <cstdlib>
-#include <unistd.h>
 
 #include "builtins/builtins.h"
 #include "env.h"
@@ -9,39 +8,31 @@
 namespace
 {
 
-// One write of n bytes; the result is not looked at.
-void put(int fd, const char *s, size_t n)
+int error(const char *str, t_out *out)
 {
-    const ssize_t written = write(fd, s, n);
-    (void)written;
-}
-
-int error(const char *str, int fd)
-{
-    put(fd, "bash: export: `", 15);
-    put(fd, str, ox_strlen(str));
-    put(fd, "': not a valid identifier\n", 26);
+    ox_put(out, "bash: export: `", 15);
+    ox_put_str(out, str);
+    ox_put(out, "': not a valid identifier\n", 26);
     return 1;
 }
 
 } // namespace
 
-void print_export(t_list **env, int fd)
+void print_export(t_list **env, t_out *out)
 {
     for (const t_list *node = *env; node != nullptr && node->next != nullptr; node = node->next) {
         const t_env *entry = static_cast<const t_env *>(node->content);
-        put(fd, "declare -x ", 11);
-        ox_putstr_fd(entry->key, fd);
-        ox_putstr_fd("=", fd);
-        put(fd, "\"", 1);
-        ox_putstr_fd(entry->value, fd);
-        put(fd, "\"\n", 2);
+        ox_put(out, "declare -x ", 11);
+        ox_put_str(out, entry->key);
+        ox_put(out, "=\"", 2);
+        ox_put_str(out, entry->value);
+        ox_put(out, "\"\n", 2);
     }
 }
 
 // An argument without '=' sets the variable to "". 0, or 1 after a refused
 // name (*err set) or a failed cut.
-int add_export(t_list **env, const char *args, int fd, int *err)
+int add_export(t_list **env, const char *args, t_out *out, int *err)
 {
     const char *name = args;
     const char *value = "";
@@ -53,13 +44,13 @@ int add_export(t_list **env, const char *args, int fd, int *err)
             return 1;
         if (cut[0] == '\0') {
             free(cut);
-            return error(args, fd);
+            return error(args, out);
         }
         name = cut;
         value = args + index + 1;
     }
     if (possible_key(name) == 0) {
-        error(name, fd);
+        error(name, out);
         free(cut);
         *err = 1;
         return 1;
@@ -70,16 +61,18 @@ int add_export(t_list **env, const char *args, int fd, int *err)
     return 0;
 }
 
+// 0; 1 when an argument failed, or after its message when the output
+// refused the bytes.
 int export_cmd(t_list **env, char **args, int fd)
 {
-    if (args[0] == nullptr) {
-        print_export(env, fd);
-        return 0;
-    }
+    t_out out;
     int err = 0;
     int failed = 0;
+    ox_out_init(&out, fd);
+    if (args[0] == nullptr)
+        print_export(env, &out);
     for (size_t i = 0; args[i] != nullptr; ++i)
-        if (add_export(env, args[i], fd, &err) == 1)
+        if (add_export(env, args[i], &out, &err) == 1)
             failed = 1;
-    return failed;
+    return ox_out_end(&out, "export") | failed;
 }

@@ -1,25 +1,16 @@
 // unset: removes entries; a name neither present nor valid is refused.
-#include <unistd.h>
-
 #include "builtins/builtins.h"
 #include "env.h"
 
 namespace
 {
 
-// One write of n bytes; the result is not looked at.
-void put(int fd, const char *s, size_t n)
-{
-    const ssize_t written = write(fd, s, n);
-    (void)written;
-}
-
 // No line end, unlike export's message.
-int error(const char *str, int fd)
+int error(const char *str, t_out *out)
 {
-    put(fd, "bash: unset: `", 14);
-    put(fd, str, ox_strlen(str));
-    put(fd, "': not a valid identifier", 25);
+    ox_put(out, "bash: unset: `", 14);
+    ox_put_str(out, str);
+    ox_put(out, "': not a valid identifier", 25);
     return 1;
 }
 
@@ -29,14 +20,16 @@ int error(const char *str, int fd)
 // programs would still be handed the one behind.
 int unset(t_list **env, char **args, int fd)
 {
+    t_out out;
     int failed = 0;
+    ox_out_init(&out, fd);
     for (size_t i = 0; args[i] != nullptr; ++i) {
         if (delete_by_key(args[i], env) == 0) {
             while (delete_by_key(args[i], env) == 0)
                 continue;
         } else if (possible_key(args[i]) == 0) {
-            failed = error(args[i], fd);
+            failed = error(args[i], &out);
         }
     }
-    return failed;
+    return ox_out_end(&out, "unset") | failed;
 }

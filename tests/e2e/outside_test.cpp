@@ -224,6 +224,49 @@ TEST(Outside, AShellThatStopsForItsOwnFailureDoesNotReportSuccess)
     });
 }
 
+// A shell started by /bin/sh, which runs `script` with the shell's path in TINDLE.
+Case through_sh(const std::string &name, const std::string &script, const std::string &out,
+                const std::string &err)
+{
+    Options opt;
+    opt.binary = "/bin/sh";
+    opt.env = {std::string("TINDLE=") + TINDLE_BIN};
+    return {name, script, out, err, 0, {}, {}, {}, opt};
+}
+
+// A built-in whose output refuses the bytes says so and fails; one whose output could not be
+// opened (already reported) writes nothing more.
+TEST(Outside, ABuiltinsWriteErrorIsReported)
+{
+    const std::string full = ": write error: No space left on device\n";
+    // Standard output on a full device; the status goes to a file.
+    auto on_full = [&](const std::string &name, const std::string &lines, const std::string &err) {
+        return through_sh(name,
+                          "printf '" + lines +
+                              "echo $? > status\\n' | \"$TINDLE\" > /dev/full\n"
+                              "cat status\n",
+                          "1\n", err);
+    };
+    e2e::check_all({
+        on_full("echo", "echo hi\\n", "tindle: echo" + full),
+        on_full("env", "env\\n", "tindle: env" + full),
+        on_full("pwd", "pwd\\n", "tindle: pwd" + full),
+        on_full("export's listing", "export\\n", "tindle: export" + full),
+        on_full("export's message", "export 1A\\n", "tindle: export" + full),
+        on_full("unset's message", "unset 1A\\n", "tindle: unset" + full),
+        on_full("more than one buffer: one message", "echo " + std::string(200000, 'x') + "\\n",
+                "tindle: echo" + full),
+        through_sh("the shell's own status", "echo 'echo hi' | \"$TINDLE\" > /dev/full\necho $?\n",
+                   "1\n", "tindle: echo" + full),
+        // SIGPIPE ignored as the shell was started, and its reader gone.
+        through_sh("a closed pipe",
+                   "trap '' PIPE\nprintf 'sleep 0.3\\necho hi\\n' | \"$TINDLE\" | true\n", "",
+                   "tindle: echo: write error: Broken pipe\n"),
+        {"an output already reported", "echo hi > /nodir/f\necho $?\n", "0\n",
+         "tindle: /nodir/f: Permission denied\n", 0},
+    });
+}
+
 // As bash and dash do, NUL bytes are dropped as lines are read: kept, they cut a line short.
 TEST(Outside, NulBytesAreDropped)
 {

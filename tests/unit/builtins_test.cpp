@@ -300,24 +300,27 @@ TEST(BuiltinExport, ListsWithDeclareLines)
 
     Env empty({});
     MemFile nothing;
-    print_export(empty.head, nothing.fd);
+    EXPECT_EQ(export_cmd(empty.head, none.get(), nothing.fd), 0);
     EXPECT_EQ(nothing.text(), "");
 }
 
-TEST(BuiltinExport, WritePiecesOfListingAndMessage)
+// A short listing or message is one write.
+TEST(BuiltinExport, ListingAndMessageInOneWrite)
 {
-    Env env({"AB=12"});
+    Env env({"AB=12", "C=3"});
     ASSERT_NE(env.head, nullptr);
     Packets listing;
-    print_export(env.head, listing.fd());
+    Args none({});
+    EXPECT_EQ(export_cmd(env.head, none.get(), listing.fd()), 0);
     EXPECT_EQ(listing.pieces(),
-              (std::vector<std::string>{"declare -x ", "A", "B", "=", "\"", "1", "2", "\"\n"}));
+              (std::vector<std::string>{"declare -x AB=\"12\"\ndeclare -x C=\"3\"\n"}));
 
     Packets message;
-    Args args({"1A=5"});
+    Args args({"1A=5", "B-=2"});
     EXPECT_EQ(export_cmd(env.head, args.get(), message.fd()), 1);
-    EXPECT_EQ(message.pieces(),
-              (std::vector<std::string>{"bash: export: `", "1A", "': not a valid identifier\n"}));
+    EXPECT_EQ(message.pieces(), (std::vector<std::string>{"bash: export: `1A': not a valid "
+                                                          "identifier\nbash: export: `B-': not "
+                                                          "a valid identifier\n"}));
 }
 
 TEST(BuiltinExport, ArgumentsSetOrRefuse)
@@ -370,12 +373,16 @@ TEST(BuiltinExport, ArgumentsSetOrRefuse)
 TEST(BuiltinExport, AddExportFlagsRefusedNames)
 {
     Env env({});
-    MemFile out;
+    MemFile file;
+    t_out out;
+    ox_out_init(&out, file.fd);
     int err = 0;
-    EXPECT_EQ(add_export(env.head, "OK=1", out.fd, &err), 0);
+    EXPECT_EQ(add_export(env.head, "OK=1", &out, &err), 0);
     EXPECT_EQ(err, 0);
-    EXPECT_EQ(add_export(env.head, "9x", out.fd, &err), 1);
+    EXPECT_EQ(add_export(env.head, "9x", &out, &err), 1);
     EXPECT_EQ(err, 1);
+    EXPECT_EQ(ox_out_end(&out, "export"), 0);
+    EXPECT_EQ(file.text(), "bash: export: `9x': not a valid identifier\n");
 }
 
 TEST(BuiltinUnset, RemovesOrRefuses)
@@ -426,14 +433,14 @@ TEST(BuiltinUnset, RemovesOrRefuses)
     }
 }
 
-TEST(BuiltinUnset, MessageWritePieces)
+TEST(BuiltinUnset, MessageInOneWrite)
 {
     Env env({});
     Packets message;
     Args args({"1A"});
     EXPECT_EQ(unset(env.head, args.get(), message.fd()), 1);
     EXPECT_EQ(message.pieces(),
-              (std::vector<std::string>{"bash: unset: `", "1A", "': not a valid identifier"}));
+              (std::vector<std::string>{"bash: unset: `1A': not a valid identifier"}));
 }
 
 TEST(BuiltinCd, Forms)
