@@ -33,22 +33,29 @@ int ox_file_is_appendable(const char *path)
     return ox_open_target(path, O_APPEND);
 }
 
-// Leaves nothing open: the input stage opens the file again for use.
-int ox_file_is_readable(const char *path)
+int ox_file_open_readable(const char *path)
 {
     char probe;
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
 
     if (fd == -1) {
         ox_eprintf("tindle: %s: No such file or directory\n", path);
-        return 0;
+        return kNoFd;
     }
     // A directory opens but refuses even an empty read.
     if (read(fd, &probe, 0) == -1) {
         ox_eprintf("tindle: %s: Permission denied\n", path);
         close(fd);
-        return 0;
+        return kNoFd;
     }
+    return fd;
+}
+
+int ox_file_is_readable(const char *path)
+{
+    const int fd = ox_file_open_readable(path);
+    if (fd == kNoFd)
+        return 0;
     close(fd);
     return 1;
 }

@@ -1,6 +1,5 @@
 // Input redirection: the line's one input, for its first command.
 #include <cstdlib>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include "line.h"
@@ -24,77 +23,91 @@ int ox_no_infile(const char *line, const t_word *op)
     return 0;
 }
 
-// 1 when the file named by operand, unquoted, can be read; else 0 after the
-// message (the variant adds a second line).
-int ox_operand_is_readable(const char *line, const t_word *operand)
+// The descriptor of the file named by operand, unquoted, open for reading;
+// else kNoFd after the message (the variant adds a second line), or
+// kRejected when memory runs out.
+int ox_operand_open(const char *line, const t_word *operand)
 {
     char *name = ox_word_dup(line, operand);
     if (name == nullptr) {
-        ox_eprintf("tindle: malloc failed\n");
-        return 0;
+        ox_malloc_failed();
+        return kRejected;
     }
-    const int readable = ox_file_is_readable(ox_quote_remover(name));
+    const int fd = ox_file_open_readable(ox_quote_remover(name));
     free(name);
 #ifdef TINDLE_VARIANT
-    if (!readable)
+    if (fd == kNoFd)
         ox_eprintf("tindle: %s: must be followed by an infile\n", "<");
 #endif
-    return readable;
+    return fd;
+}
+
+// Index of the line's last input redirection (with an operand), or -1.
+ssize_t ox_last_input(const char *line, const t_word *words)
+{
+    ssize_t last = -1;
+    for (size_t i = 0; words[i].len != 0 && words[i + 1].len != 0; i++) {
+        if (ox_is_redirection(line, &words[i], '<')) {
+            last = static_cast<ssize_t>(i);
+            i++;
+        }
+    }
+    return last;
 }
 
 // 1 when every "<" and "<<" has an operand and every "<" file can be read;
 // else 0 after the message. Delimiters are not files and are not tested.
-int ox_infile_is_valid(const char *line)
+// Each file is opened once: the last input's descriptor, when it is a "<",
+// is kept in *kept for the command; the others are closed again.
+int ox_infile_is_valid(const char *line, int *kept)
 {
     t_word *words = ox_words(line);
     int valid = 1;
 
+    *kept = kNoFd;
     if (words == nullptr) {
-        ox_eprintf("tindle: malloc failed\n");
+        ox_malloc_failed();
         return 0;
     }
+    const ssize_t last = ox_last_input(line, words);
     for (size_t i = 0; words[i].len != 0 && valid; i++) {
         if (!ox_is_redirection(line, &words[i], '<'))
             continue;
-        if (ox_no_operand(line, &words[i + 1]))
+        if (ox_no_operand(line, &words[i + 1])) {
             valid = ox_no_infile(line, &words[i]);
-        else if (ox_word_is(line, &words[i], "<"))
-            valid = ox_operand_is_readable(line, &words[i + 1]);
+        } else if (ox_word_is(line, &words[i], "<")) {
+            const int fd = ox_operand_open(line, &words[i + 1]);
+            valid = fd >= 0;
+            if (fd >= 0 && static_cast<ssize_t>(i) == last)
+                *kept = fd;
+            else if (fd >= 0)
+                close(fd);
+        }
     }
     free(words);
+    if (!valid && *kept != kNoFd) {
+        close(*kept);
+        *kept = kNoFd;
+    }
     return valid;
 }
 
-// Opens one input: the file, or the here-document with its delimiter as
-// written. kRejected when memory runs out.
-int ox_open_input(const char *line, const t_word *op, const t_word *operand)
-{
-    char *word = ox_word_dup(line, operand);
-    if (word == nullptr) {
-        ox_eprintf("tindle: malloc failed\n");
-        return kRejected;
-    }
-    int fd;
-    if (ox_word_is(line, op, "<<"))
-        fd = ox_heredoc(word);
-    else
-        fd = open(ox_quote_remover(word), O_RDONLY | O_CLOEXEC);
-    free(word);
-    return fd;
-}
-
-// Opens every input in turn and keeps only the last one open; every
-// here-document is read, even one that a later input replaces. kRejected only
-// when memory runs out (when the word table fails, no document has been read).
-int ox_get_infile(const char *line)
+// Reads every here-document in turn, even one that a later input replaces,
+// and keeps only the last input open: a document, or the file the check
+// opened (kept). kRejected only when memory runs out (when the word table
+// fails, no document has been read); kept is closed then.
+int ox_get_infile(const char *line, int kept)
 {
     t_word *words = ox_words(line);
     int fd = kStdin;
 
     if (words == nullptr) {
-        ox_eprintf("tindle: malloc failed\n");
+        ox_malloc_failed();
+        if (kept != kNoFd)
+            close(kept);
         return kRejected;
     }
+    const ssize_t last = ox_last_input(line, words);
     for (size_t i = 0; words[i].len != 0 && words[i + 1].len != 0 && fd != kRejected; i++) {
         if (!ox_is_redirection(line, &words[i], '<'))
             continue;
@@ -102,10 +115,21 @@ int ox_get_infile(const char *line)
             close(fd);
             fd = kNoFd;
         }
-        fd = ox_open_input(line, &words[i], &words[i + 1]);
+        if (ox_word_is(line, &words[i], "<<")) {
+            char *stop = ox_word_dup(line, &words[i + 1]);
+            fd = stop != nullptr ? ox_heredoc(stop) : kRejected;
+            if (stop == nullptr)
+                ox_malloc_failed();
+            free(stop);
+        } else if (static_cast<ssize_t>(i) == last) {
+            fd = kept;
+            kept = kNoFd;
+        }
         i++;
     }
     free(words);
+    if (kept != kNoFd)
+        close(kept);
     return fd;
 }
 
@@ -122,11 +146,12 @@ int ox_infile(t_data *data, char *line)
     // Without a '<' anywhere there is nothing to check, open or cut.
     if (ox_strchr(line, '<') == nullptr)
         return kStdin;
-    if (!ox_infile_is_valid(line)) {
+    int kept;
+    if (!ox_infile_is_valid(line, &kept)) {
         data->exit_code = 2;
         return kRejected;
     }
-    const int fd = ox_get_infile(line);
+    const int fd = ox_get_infile(line, kept);
     if (fd == kRejected)
         return kRejected;
     ox_remove_infile(line);

@@ -29,6 +29,10 @@ int ox_file_is_writable(const char *path);
 int ox_file_is_appendable(const char *path);
 // 1 when path can be opened and read, else 0 after writing the reason.
 int ox_file_is_readable(const char *path);
+// The same test, keeping what it opened: a descriptor open on path for
+// reading, or kNoFd after the reason. A FIFO opened twice would lose its
+// writer's data at the first close and wait for ever at the second open.
+int ox_file_open_readable(const char *path);
 int ox_file_is_executable(const char *path);
 
 // Reads a here-document ended by the line stop. A rewound descriptor holding

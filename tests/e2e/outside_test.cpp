@@ -267,6 +267,43 @@ TEST(Outside, ABuiltinsWriteErrorIsReported)
     });
 }
 
+// Each input file is opened once: a FIFO's writer sees one reader, and nothing waits for a
+// second writer.
+TEST(Outside, AFifoIsOpenedOnce)
+{
+    Options opt;
+    opt.fifos = {{"fifo", "through the fifo\n"}};
+    e2e::check_all({
+        {"the line's input",
+         "cat < fifo\necho after\n",
+         "through the fifo\nafter\n",
+         "",
+         0,
+         {},
+         {},
+         {},
+         opt},
+        {"after a document",
+         "cat << E < fifo\ndoc\nE\necho after\n",
+         "through the fifo\nafter\n",
+         "",
+         0,
+         {},
+         {},
+         {},
+         opt},
+        {"replaced by a later input",
+         "cat < fifo < f\necho after\n",
+         "from f\nafter\n",
+         "",
+         0,
+         {{"f", "from f\n"}},
+         {},
+         {},
+         opt},
+    });
+}
+
 // As bash and dash do, NUL bytes are dropped as lines are read: kept, they cut a line short.
 TEST(Outside, NulBytesAreDropped)
 {
