@@ -1,7 +1,8 @@
 // Here-documents, read in a child while the shell waits for it.
 #include <cerrno>
-#include <cstdio>
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,64 +18,167 @@
 namespace
 {
 
-// Lines are gathered and written in chunks of this size: a document of many
-// megabytes must not cost a system call per byte.
+// A document that fits a pipe is handed over in one, written before the
+// command starts, as a program that tells a pipe from a file expects; past
+// that it goes into an anonymous memory file. Lines are gathered in the
+// reader's memory up to the most a pipe can be made to hold.
+constexpr size_t kPipeSize = 1 << 16;
+constexpr size_t kHeld = 1 << 20;
+// Larger pieces go to the memory file as they come.
 constexpr size_t kChunk = 1 << 16;
 
+// What the reader child and the shell share: whether the child got as far
+// as the delimiter (or the end of input) before it ended.
+struct s_doc_mark {
+    int reached;
+};
+typedef s_doc_mark t_doc_mark;
+
+t_doc_mark *g_mark = nullptr;
+
+// The reader child's document.
 struct s_doc {
-    int fd;
-    char *buf; // null when it could not be made: lines then go out one by one
+    int pipe_fd;
+    int mem_fd; // kNoFd when it could not be made: mem_error says why
+    int mem_error;
+    char *buf;
     size_t len;
-    int failed; // a write failed: the rest of the document is read and dropped
+    size_t cap;
+    int in_mem; // the document has gone past kHeld and lives in the memory file
+    int error;  // errno of the first failure; the rest of the document is dropped
 };
 typedef s_doc t_doc;
 
-void ox_write_all(t_doc *doc, const char *bytes, size_t n)
+int write_all(int fd, const char *bytes, size_t n)
 {
-    while (n > 0 && !doc->failed) {
-        const ssize_t done = write(doc->fd, bytes, n);
+    while (n > 0) {
+        const ssize_t done = write(fd, bytes, n);
         if (done == -1 && errno == EINTR)
             continue;
-        if (done <= 0) {
-            doc->failed = 1;
-            return;
-        }
+        if (done <= 0)
+            return done == -1 ? errno : EIO;
         bytes += done;
         n -= static_cast<size_t>(done);
     }
+    return 0;
 }
 
-void ox_doc_flush(t_doc *doc)
+// Moves what is held into the memory file.
+void doc_spill(t_doc *doc)
 {
-    if (doc->buf != nullptr)
-        ox_write_all(doc, doc->buf, doc->len);
+    if (doc->error != 0)
+        return;
+    if (doc->mem_fd == kNoFd)
+        doc->error = doc->mem_error;
+    else
+        doc->error = write_all(doc->mem_fd, doc->buf, doc->len);
     doc->len = 0;
+    doc->in_mem = 1;
+}
+
+int doc_grow(t_doc *doc, size_t need)
+{
+    size_t cap = doc->cap != 0 ? doc->cap : 4096;
+    while (cap < need)
+        cap *= 2;
+    char *grown = static_cast<char *>(malloc(cap));
+    if (grown == nullptr)
+        return 1;
+    ox_strncpy(grown, doc->buf, doc->len);
+    free(doc->buf);
+    doc->buf = grown;
+    doc->cap = cap;
+    return 0;
 }
 
 // The line and its "\n" join the document.
-void ox_doc_add(t_doc *doc, const char *line)
+void doc_add(t_doc *doc, const char *line)
 {
-    const size_t n = ox_strlen(line);
-
-    if (doc->buf != nullptr && doc->len + n + 1 > kChunk)
-        ox_doc_flush(doc);
-    if (doc->buf == nullptr || n + 1 > kChunk) {
-        ox_write_all(doc, line, n);
-        ox_write_all(doc, "\n", 1);
+    const size_t n = ox_strlen(line) + 1;
+    if (doc->error != 0)
+        return;
+    const size_t limit = doc->in_mem ? kChunk : kHeld;
+    if (doc->len + n > limit)
+        doc_spill(doc);
+    if (doc->in_mem && n > kChunk) {
+        if (doc->error == 0)
+            doc->error = write_all(doc->mem_fd, line, n - 1);
+        if (doc->error == 0)
+            doc->error = write_all(doc->mem_fd, "\n", 1);
         return;
     }
-    ox_strncpy(doc->buf + doc->len, line, n);
-    doc->buf[doc->len + n] = '\n';
-    doc->len += n + 1;
+    if (doc->len + n > doc->cap && doc_grow(doc, doc->len + n) != 0) {
+        doc->error = ENOMEM;
+        return;
+    }
+    ox_strncpy(doc->buf + doc->len, line, n - 1);
+    doc->buf[doc->len + n - 1] = '\n';
+    doc->len += n;
 }
 
-// Without a terminal there is no prompt, and nothing past the line is taken
-// from standard input: the shell reads on after the delimiter.
-char *ox_doc_line(void)
+// Hands the document over: into the pipe when it fits one, else into the
+// memory file.
+void doc_finish(t_doc *doc)
+{
+    if (!doc->in_mem && doc->len > kPipeSize &&
+        fcntl(doc->pipe_fd, F_SETPIPE_SZ, static_cast<int>(doc->len)) < static_cast<int>(doc->len))
+        doc_spill(doc);
+    if (doc->error != 0)
+        return;
+    doc->error = write_all(doc->in_mem ? doc->mem_fd : doc->pipe_fd, doc->buf, doc->len);
+}
+
+// The next line of the document. Without a terminal there is no prompt,
+// and nothing past the line is taken from standard input. A line that
+// cannot be held is no end: *error gets ENOMEM and the next line follows,
+// unless the lost line was the delimiter (*at_stop). Null at the end of
+// input, when the input cannot be read (*error says why), or at a lost
+// delimiter.
+char *ox_doc_line(const char *stop, int *error, int *at_stop)
 {
     if (ox_interactive())
         return readline("> ");
-    return ox_read_line(0);
+    char *line = ox_read_line(0);
+    while (line == nullptr && ox_input_failed() == ENOMEM) {
+        *error = ENOMEM;
+        const char *lost = ox_input_lost_line();
+        if (lost != nullptr && ox_strcmp(lost, stop) == 0) {
+            *at_stop = 1;
+            return nullptr;
+        }
+        line = ox_read_line(0);
+    }
+    if (line == nullptr && ox_input_failed() != 0)
+        *error = ox_input_failed();
+    return line;
+}
+
+// The shell reads the document itself, and drops it: its lines are never
+// commands.
+void ox_doc_drop(const char *stop)
+{
+    int error = 0;
+    int at_stop = 0;
+    char *line = ox_doc_line(stop, &error, &at_stop);
+    while (line != nullptr && ox_strcmp(line, stop) != 0) {
+        free(line);
+        line = ox_doc_line(stop, &error, &at_stop);
+    }
+    free(line);
+}
+
+// The document cannot be had: says why, drops its lines. kDocFailed.
+int ox_doc_failed(const char *stop, const char *reason)
+{
+    ox_eprintf("tindle: here-document: %s\n", reason);
+    ox_doc_drop(stop);
+    return kDocFailed;
+}
+
+void ox_close_pair(int fds[2])
+{
+    close(fds[0]);
+    close(fds[1]);
 }
 
 } // namespace
@@ -86,48 +190,97 @@ int *ox_get_heredoc(void)
     return &heredoc;
 }
 
-// Runs in the child. 0, or 1 when the document could not be written whole.
-int ox_heredoc_creator(const char *stop, int fd)
+// Runs in the child. 0; or 1 after the message when the document could not
+// be handed over (its lines are read to the delimiter all the same).
+int ox_heredoc_creator(const char *stop, int pipe_fd, int mem_fd, int mem_error)
 {
-    t_doc doc = {fd, static_cast<char *>(malloc(kChunk)), 0, 0};
-    char *line = ox_doc_line();
+    t_doc doc = {pipe_fd, mem_fd, mem_error, nullptr, 0, 0, 0, 0};
+    int error = 0;
+    int at_stop = 0;
+    char *line = ox_doc_line(stop, &error, &at_stop);
 
     while (line != nullptr && ox_strcmp(line, stop) != 0) {
-        ox_doc_add(&doc, line);
+        doc_add(&doc, line);
         free(line);
-        line = ox_doc_line();
+        line = ox_doc_line(stop, &error, &at_stop);
     }
+    // A line lost on the way spoils the document.
+    if (error != 0 && doc.error == 0)
+        doc.error = error;
     free(line);
+    if (g_mark != nullptr)
+        g_mark->reached = 1;
     // The shell reads on from the line after the delimiter.
     ox_input_sync();
-    ox_doc_flush(&doc);
+    doc_finish(&doc);
     free(doc.buf);
-    return doc.failed;
+    if (doc.error == 0)
+        return 0;
+    ox_eprintf("tindle: here-document: %s\n", ox_strerror(doc.error));
+    return 1;
 }
 
-// The document lives in an anonymous in-memory file rather than a pipe, so
-// that no size makes the child wait for a reader that only comes after it.
+// The reader is a child, as a document typed at the terminal is read with
+// Readline there while the shell waits and its keys act on the child.
 int ox_heredoc(const char *stop)
 {
-    const int fd = memfd_create("heredoc", MFD_CLOEXEC);
-
-    if (fd == -1)
-        return kNoFd;
+    if (g_mark == nullptr) {
+        void *shared = mmap(nullptr, sizeof(t_doc_mark), PROT_READ | PROT_WRITE,
+                            MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (shared == MAP_FAILED)
+            return ox_doc_failed(stop, ox_strerror(errno));
+        g_mark = static_cast<t_doc_mark *>(shared);
+    }
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) == -1)
+        return ox_doc_failed(stop, ox_strerror(errno));
+    const int mem_fd = memfd_create("heredoc", MFD_CLOEXEC);
+    const int mem_error = mem_fd == -1 ? errno : 0;
+    g_mark->reached = 0;
     const t_child reader = {0, 1, nullptr, nullptr, nullptr};
     const pid_t pid = ox_fork(&reader, kFork, nullptr);
     if (pid == -1) {
-        close(fd);
-        return kNoFd;
+        const int err = errno;
+        ox_close_pair(fds);
+        if (mem_fd != -1)
+            close(mem_fd);
+        return ox_doc_failed(stop, ox_strerror(err));
     }
     // In the child: read the document, then end; never back into the shell.
-    if (pid == 0)
-        _exit(ox_heredoc_creator(stop, fd));
-    *ox_get_heredoc() = pid;
-    ox_wait(pid);
-    *ox_get_heredoc() = 0;
-    if (lseek(fd, 0, SEEK_SET) == -1) {
-        close(fd);
-        return kNoFd;
+    if (pid == 0) {
+        close(fds[0]);
+        _exit(ox_heredoc_creator(stop, fds[1], mem_fd != -1 ? mem_fd : kNoFd, mem_error));
     }
-    return fd;
+    *ox_get_heredoc() = pid;
+    const int status = ox_wait(pid);
+    *ox_get_heredoc() = 0;
+    close(fds[1]);
+    ox_input_adopt();
+    if (status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        // The memory file holds the document, or it went into the pipe.
+        if (mem_fd != -1 && lseek(mem_fd, 0, SEEK_END) > 0) {
+            close(fds[0]);
+            lseek(mem_fd, 0, SEEK_SET);
+            return mem_fd;
+        }
+        if (mem_fd != -1)
+            close(mem_fd);
+        return fds[0];
+    }
+    close(fds[0]);
+    if (mem_fd != -1)
+        close(mem_fd);
+    if (status != -1 && WIFEXITED(status))
+        return kDocFailed;
+    // Ended partway: what it had not read of the document is not commands.
+    ox_eprintf("tindle: here-document: reader ended by signal %d\n",
+               status != -1 && WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    if (!g_mark->reached)
+        ox_doc_drop(stop);
+    return kDocFailed;
+}
+
+void ox_heredoc_skip(const char *stop)
+{
+    ox_doc_drop(stop);
 }

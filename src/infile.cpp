@@ -92,14 +92,34 @@ int ox_infile_is_valid(const char *line, int *kept)
     return valid;
 }
 
+// Reads (or, with drop, reads and drops) the document of the "<<" at op,
+// with its delimiter as written.
+int ox_read_doc(const char *line, const t_word *op, int drop)
+{
+    char *stop = ox_word_dup(line, op + 1);
+    if (stop == nullptr) {
+        ox_malloc_failed();
+        return kRejected;
+    }
+    int fd = kNoFd;
+    if (drop)
+        ox_heredoc_skip(stop);
+    else
+        fd = ox_heredoc(stop);
+    free(stop);
+    return fd;
+}
+
 // Reads every here-document in turn, even one that a later input replaces,
 // and keeps only the last input open: a document, or the file the check
-// opened (kept). kRejected only when memory runs out (when the word table
-// fails, no document has been read); kept is closed then.
+// opened (kept). kRejected when memory runs out (when the word table fails,
+// no document has been read); kDocFailed when a document could not be had,
+// after which the later ones are read and dropped. kept is closed then.
 int ox_get_infile(const char *line, int kept)
 {
     t_word *words = ox_words(line);
     int fd = kStdin;
+    int failed = 0;
 
     if (words == nullptr) {
         ox_malloc_failed();
@@ -116,11 +136,8 @@ int ox_get_infile(const char *line, int kept)
             fd = kNoFd;
         }
         if (ox_word_is(line, &words[i], "<<")) {
-            char *stop = ox_word_dup(line, &words[i + 1]);
-            fd = stop != nullptr ? ox_heredoc(stop) : kRejected;
-            if (stop == nullptr)
-                ox_malloc_failed();
-            free(stop);
+            fd = ox_read_doc(line, &words[i], failed);
+            failed |= fd == kDocFailed;
         } else if (static_cast<ssize_t>(i) == last) {
             fd = kept;
             kept = kNoFd;
@@ -130,7 +147,9 @@ int ox_get_infile(const char *line, int kept)
     free(words);
     if (kept != kNoFd)
         close(kept);
-    return fd;
+    if (failed && fd > 2)
+        close(fd);
+    return failed ? kDocFailed : fd;
 }
 
 // 1 when the word table cannot be made (the line is left as it was).
@@ -141,6 +160,24 @@ int ox_remove_infile(char *line)
 
 } // namespace
 
+void ox_skip_heredocs(const char *line)
+{
+    if (ox_strchr(line, '<') == nullptr)
+        return;
+    t_word *words = ox_words(line);
+    if (words == nullptr) {
+        ox_malloc_failed();
+        return;
+    }
+    for (size_t i = 0; words[i].len != 0 && words[i + 1].len != 0; i++) {
+        if (ox_word_is(line, &words[i], "<<") && !ox_no_operand(line, &words[i + 1])) {
+            ox_read_doc(line, &words[i], 1);
+            i++;
+        }
+    }
+    free(words);
+}
+
 int ox_infile(t_data *data, char *line)
 {
     // Without a '<' anywhere there is nothing to check, open or cut.
@@ -149,10 +186,16 @@ int ox_infile(t_data *data, char *line)
     int kept;
     if (!ox_infile_is_valid(line, &kept)) {
         data->exit_code = 2;
+#ifndef TINDLE_VARIANT
+        // The shell goes on: the documents it did not read are not commands.
+        ox_skip_heredocs(line);
+#endif
         return kRejected;
     }
     const int fd = ox_get_infile(line, kept);
-    if (fd == kRejected)
+    if (fd == kDocFailed)
+        data->exit_code = 2;
+    if (fd == kRejected || fd == kDocFailed)
         return kRejected;
     ox_remove_infile(line);
     return fd;

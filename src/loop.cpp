@@ -44,6 +44,14 @@ constexpr int kRejectedLine = 0;
 // Why the last null line came: the end of input, or a failure.
 int g_input_failed = 0;
 
+// The shell goes on after a rejected line: the documents it did not read
+// must not be read as commands. The variant ends there instead.
+void ox_drop_documents(const char *line)
+{
+    if (kRejectedLine == 0)
+        ox_skip_heredocs(line);
+}
+
 void close_line_fds(int infile, int outfile)
 {
     if (outfile > 2)
@@ -74,7 +82,7 @@ char *ox_get_user_input(void)
     if (!ox_interactive()) {
         free(pwd);
         char *line = ox_read_line(0);
-        g_input_failed = line == nullptr && ox_input_failed();
+        g_input_failed = line == nullptr && ox_input_failed() != 0;
         return line;
     }
     char *prompt = ox_strmerger(2, pwd, "$ ");
@@ -102,6 +110,7 @@ int ox_tindle(t_data *data, char *line)
     }
     const int outfile = ox_outfile(data, line_clean);
     if (outfile == kRejected) {
+        ox_drop_documents(line_clean);
         free(line_clean);
         return kRejectedLine;
     }

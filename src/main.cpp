@@ -17,7 +17,7 @@ int main(int ac, char **av, char **env)
     t_data data = {nullptr, 0, nullptr};
 
     ox_process_init();
-    ox_set_interactive(isatty(0));
+    ox_reader_init(isatty(0));
     ox_keys_init(ox_interactive());
     ox_gen_exit_code_var(&data);
     data.env = init_env(env);

@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "line.h"
@@ -18,19 +19,31 @@ constexpr size_t kFirstRead = 4096;
 // What has been read from fd but not yet handed out. Only seekable input is
 // read ahead; anything else is read a byte at a time, so nothing is ever
 // taken that a command should read.
+//
+// The state lives in memory shared with the here-document reader, a child
+// that reads the same input: when it ends, however it ends, the shell goes
+// on from the next byte it did not hand out.
 struct t_ahead {
-    char buf[kAhead];
     size_t pos;
     size_t len;
     size_t want;
     int fd;
     int seekable; // -1 until asked
+    int partial;  // a line was being read across refills: its rest is no line
+    char buf[kAhead];
 };
 
-t_ahead g_ahead = {{}, 0, 0, kFirstRead, -1, -1};
+t_ahead g_own = {0, 0, kFirstRead, -1, -1, 0, {}};
+t_ahead *g_ahead = &g_own;
 
 int g_interactive = 0;
 int g_failed = 0;
+
+// A short line that could not be held is still kept here, so that a reader
+// looking for a delimiter can tell whether the lost line was it.
+constexpr size_t kLostKept = 256;
+char g_lost[kLostKept];
+size_t g_lost_len = 0; // kLostKept: the line was longer
 
 struct t_linebuf {
     char *buf;
@@ -62,6 +75,13 @@ int append(t_linebuf *line, const char *src, size_t n)
     return 0;
 }
 
+void keep_lost(const char *bytes, size_t n)
+{
+    for (size_t i = 0; i < n && g_lost_len < kLostKept; i++)
+        if (bytes[i] != '\0')
+            g_lost[g_lost_len++] = bytes[i];
+}
+
 // A descriptor handed over non-blocking would read as the end of the script
 // whenever its writer lags behind: it is made blocking, as other shells do.
 ssize_t read_retry(int fd, char *dst, size_t n)
@@ -81,27 +101,48 @@ ssize_t read_retry(int fd, char *dst, size_t n)
     }
 }
 
-// 1 when bytes of fd are buffered, 0 at end of input (or on an error).
+// 1 when bytes of fd are buffered; 0 at end of input, or after the message
+// when the input cannot be read.
 int ox_refill(int fd)
 {
-    if (g_ahead.fd != fd) {
+    t_ahead *a = g_ahead;
+    if (a->fd != fd) {
         ox_input_sync();
-        g_ahead.fd = fd;
+        a->fd = fd;
     }
-    if (g_ahead.seekable < 0)
-        g_ahead.seekable = lseek(fd, 0, SEEK_CUR) >= 0;
-    const size_t want = g_ahead.seekable ? g_ahead.want : 1;
-    const ssize_t n = read_retry(fd, g_ahead.buf, want);
+    if (a->seekable < 0)
+        a->seekable = lseek(fd, 0, SEEK_CUR) >= 0;
+    const size_t want = a->seekable ? a->want : 1;
+    const ssize_t n = read_retry(fd, a->buf, want);
+    if (n < 0) {
+        g_failed = errno;
+        ox_eprintf("tindle: read error: %s\n", ox_strerror(g_failed));
+    }
     if (n <= 0)
         return 0;
-    g_ahead.pos = 0;
-    g_ahead.len = static_cast<size_t>(n);
-    if (g_ahead.seekable && g_ahead.want < kAhead)
-        g_ahead.want *= 2;
+    a->pos = 0;
+    a->len = static_cast<size_t>(n);
+    if (a->seekable && a->want < kAhead)
+        a->want *= 2;
     return 1;
 }
 
 } // namespace
+
+void ox_reader_init(int interactive)
+{
+    g_interactive = interactive;
+    if (g_ahead != &g_own)
+        return;
+    void *shared =
+        mmap(nullptr, sizeof(t_ahead), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    // Without it the shell reads on as well: only a reader child that dies
+    // halfway would leave it at the wrong place.
+    if (shared == MAP_FAILED)
+        return;
+    g_ahead = static_cast<t_ahead *>(shared);
+    *g_ahead = g_own;
+}
 
 void ox_set_interactive(int interactive)
 {
@@ -118,50 +159,75 @@ int ox_input_failed(void)
     return g_failed;
 }
 
+const char *ox_input_lost_line(void)
+{
+    if (g_failed != ENOMEM || g_lost_len >= kLostKept)
+        return nullptr;
+    g_lost[g_lost_len] = '\0';
+    return g_lost;
+}
+
 void ox_input_sync(void)
 {
-    if (g_ahead.fd >= 0 && g_ahead.len > g_ahead.pos)
-        lseek(g_ahead.fd, -static_cast<off_t>(g_ahead.len - g_ahead.pos), SEEK_CUR);
-    g_ahead.pos = 0;
-    g_ahead.len = 0;
-    g_ahead.want = kFirstRead;
-    g_ahead.fd = -1;
-    g_ahead.seekable = -1;
+    t_ahead *a = g_ahead;
+    if (a->fd >= 0 && a->len > a->pos)
+        lseek(a->fd, -static_cast<off_t>(a->len - a->pos), SEEK_CUR);
+    a->pos = 0;
+    a->len = 0;
+    a->want = kFirstRead;
+    a->fd = -1;
+    a->seekable = -1;
+}
+
+void ox_input_adopt(void)
+{
+    if (!g_ahead->partial)
+        return;
+    char *rest = ox_read_line(g_ahead->fd);
+    free(rest);
 }
 
 char *ox_read_line(int fd)
 {
+    t_ahead *a = g_ahead;
     t_linebuf line = {nullptr, 0, 0};
     bool got = false;
     bool lost = false;
 
     g_failed = 0;
     for (;;) {
-        if (g_ahead.fd != fd || g_ahead.pos == g_ahead.len) {
+        if (a->fd != fd || a->pos == a->len) {
             if (!ox_refill(fd))
                 break;
         }
         got = true;
-        const char *from = g_ahead.buf + g_ahead.pos;
-        size_t end = g_ahead.pos;
-        while (end < g_ahead.len && g_ahead.buf[end] != '\n')
+        const char *from = a->buf + a->pos;
+        size_t end = a->pos;
+        while (end < a->len && a->buf[end] != '\n')
             end++;
         // A line that cannot be held is still read to its end: the next
         // reader must start neither inside it nor further on.
-        if (!lost && append(&line, from, end - g_ahead.pos) != 0) {
+        if (!lost && append(&line, from, end - a->pos) != 0) {
+            lost = true;
+            g_lost_len = 0;
+            keep_lost(line.buf, line.len);
+            keep_lost(from, end - a->pos);
             free(line.buf);
             line.buf = nullptr;
-            lost = true;
+        } else if (lost) {
+            keep_lost(from, end - a->pos);
         }
-        if (end < g_ahead.len) {
-            g_ahead.pos = end + 1;
+        if (end < a->len) {
+            a->pos = end + 1;
             break;
         }
-        g_ahead.pos = g_ahead.len;
+        a->pos = a->len;
+        a->partial = 1;
     }
+    a->partial = 0;
     if (lost) {
         ox_malloc_failed();
-        g_failed = 1;
+        g_failed = ENOMEM;
         return nullptr;
     }
     return got ? line.buf : nullptr;

@@ -4,16 +4,29 @@
 // shell ends, so that a program reads the lines that follow its own.
 #pragma once
 
-// Whether standard input is a terminal: set once at start-up (and by tests),
-// never asked again. 0 until set.
+// Called once at start-up: whether standard input is a terminal (never
+// asked again), and the reader's state made shareable with the
+// here-document reader child.
+void ox_reader_init(int interactive);
+// Whether standard input is a terminal, as set at start-up (or by tests).
+// 0 until set.
 void ox_set_interactive(int interactive);
 int ox_interactive(void);
 
 // The next line of fd without its "\n", owned by the caller; null at end of
-// input, or after "tindle: malloc failed" (see ox_input_failed).
+// input, or after "tindle: malloc failed" or a read error (see
+// ox_input_failed).
 char *ox_read_line(int fd);
-// 1 when the last null from ox_read_line was a failure, not the end of input.
+// Why the last null from ox_read_line came: 0 at the end of input; ENOMEM
+// when the line could not be held (it was read to its end, and reading can
+// go on); else the errno of the read that failed.
 int ox_input_failed(void);
+// After an ENOMEM null: the text of the line that was lost, when it was
+// short enough to keep (less than 256 bytes); else null.
+const char *ox_input_lost_line(void);
 // Gives back to the input what ox_read_line has read ahead of the lines it
 // handed out.
 void ox_input_sync(void);
+// After a child that read from the input has ended: the shell goes on where
+// it stopped, past the rest of a line it was halfway through.
+void ox_input_adopt(void);

@@ -9,6 +9,9 @@ int ox_outfile(t_data *data, char *line);
 // Input stage: 0 (none), a descriptor, kNoFd, or kRejected. Reads the line's
 // here-documents. Cuts the redirections out of line in place.
 int ox_infile(t_data *data, char *line);
+// Reads the documents of a line that a redirection stage rejected before
+// they were read, and drops them: their lines are never commands.
+void ox_skip_heredocs(const char *line);
 
 struct s_word;
 // Shared by the two stages, on the words of a line (see ox_words):
@@ -35,8 +38,15 @@ int ox_file_is_readable(const char *path);
 int ox_file_open_readable(const char *path);
 int ox_file_is_executable(const char *path);
 
-// Reads a here-document ended by the line stop. A rewound descriptor holding
-// it, or -1. The caller owns the descriptor.
+// Reads a here-document ended by the line stop. A descriptor holding it (a
+// pipe when it fits one, else a rewound memory file), owned by the caller;
+// or kDocFailed after the message, when it could not be had whole: its lines
+// have been read to the delimiter (or the end of input) and dropped.
+constexpr int kDocFailed = -3;
 int ox_heredoc(const char *stop);
-// In the child: reads the lines and writes the document to fd.
-int ox_heredoc_creator(const char *stop, int fd);
+// In the child: reads the lines and writes the document into the pipe, or
+// into the memory file (kNoFd when it could not be made, for mem_error).
+int ox_heredoc_creator(const char *stop, int pipe_fd, int mem_fd, int mem_error);
+// Reads a document's lines to its delimiter and drops them: those of a line
+// that was rejected before it was read.
+void ox_heredoc_skip(const char *stop);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "builtins/builtins.h"
+#include "execution.h"
 
 namespace
 {
@@ -18,6 +19,10 @@ int write_all(int fd, const char *s, size_t n)
             continue;
         }
         if (done == -1 && errno == EINTR)
+            continue;
+        // The pipe to the next command is full: it grows, or the output
+        // moves into a memory file.
+        if (done == -1 && ox_spill(fd, errno) == 0)
             continue;
         return done == -1 ? errno : EIO;
     }

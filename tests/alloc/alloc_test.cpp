@@ -1232,35 +1232,24 @@ TEST(AllocFailure, Children)
                  return std::nullopt;
              return program_env_rule(kids.where[0], "hi\n");
          }},
-        // The here-document's reader runs in a child too; a line it cannot
-        // read ends the document there, with the message.
+        // The here-document's reader runs in a child too. A document it
+        // cannot hold whole (a line, or the document itself) fails the line:
+        // the reader reads on to the delimiter, says why, and cat never runs.
         {.line = "cat << EOF",
          .out = "doc line\n",
          .err = "",
          .result = 0,
          .status = 0,
          .heredoc = true,
-         .messages = {"cat: *"},
+         .messages = {"cat: *", "tindle: here-document: *"},
          .child_rule = [](const alloc::ChildReport &kids) -> std::optional<Expect> {
-             bool doc_lost = false;
-             bool doc_cut = false;
-             bool cat_runs = true;
-             off_t offset = kAfterDoc;
-             for (const Where &w : child_failures(kids)) {
-                 if (const alloc::Frame *reader = w.find(alloc::kReadLine)) {
-                     // The line that cannot be read is still taken whole,
-                     // and nothing behind it.
-                     doc_cut = true;
-                     doc_lost = doc_lost || reader->ordinal == 0;
-                     offset = reader->ordinal == 0 ? kAfterFirst : kAfterDoc;
-                 }
-                 if (w.has(alloc::kEnvToStrs) && !w.has(alloc::kStrjoin))
-                     cat_runs = false;
-             }
-             Expect e{.result = 0, .err = doc_cut ? kMallocMsg : ""};
-             e.status = cat_runs ? 0 : 1;
-             e.out = cat_runs && !doc_lost ? "doc line\n" : "";
-             e.stdin_offset = offset;
+             bool line_lost = false;
+             for (const Where &w : child_failures(kids))
+                 line_lost = line_lost || w.find(alloc::kReadLine) != nullptr;
+             Expect e{.result = 0, .status = 2, .out = ""};
+             e.err = std::string(line_lost ? kMallocMsg : "") +
+                     "tindle: here-document: Cannot allocate memory\n";
+             e.stdin_offset = kAfterDoc;
              return e;
          }},
     };

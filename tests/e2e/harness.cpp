@@ -411,8 +411,8 @@ std::unique_ptr<Run> run(const std::string &script, const Options &opt)
     argv.push_back(nullptr);
 
     const std::vector<pid_t> writers = start_fifo_writers(run->dir, opt);
-    const Start start = {run->dir.c_str(), in_read, out_p[1], err_p[1], argv[0], argv.data(),
-                         envp.data(), &opt};
+    const Start start = {run->dir.c_str(), in_read,     out_p[1],    err_p[1],
+                         argv[0],          argv.data(), envp.data(), &opt};
     const pid_t pid = fork();
     if (pid == 0)
         exec_child(start);
@@ -435,6 +435,9 @@ std::unique_ptr<Run> run(const std::string &script, const Options &opt)
 
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
     std::size_t fed = 0;
+    std::size_t pause_at = std::string::npos;
+    if (!opt.pause_after.empty() && script.find(opt.pause_after) != std::string::npos)
+        pause_at = script.find(opt.pause_after) + opt.pause_after.size();
     if (in_write >= 0 && script.empty())
         close_fd(in_write);
     int ws = 0;
@@ -467,9 +470,16 @@ std::unique_ptr<Run> run(const std::string &script, const Options &opt)
             if (fds[i].revents == 0)
                 continue;
             if (slot[i] == &in_write) {
-                const ssize_t w = write(in_write, script.data() + fed, script.size() - fed);
+                const std::size_t end =
+                    pause_at != std::string::npos && fed < pause_at ? pause_at : script.size();
+                const ssize_t w = write(in_write, script.data() + fed, end - fed);
                 if (w > 0)
                     fed += static_cast<std::size_t>(w);
+                if (fed == pause_at) {
+                    pause_at = std::string::npos;
+                    if (opt.at_pause)
+                        opt.at_pause(pid);
+                }
                 if ((w < 0 && errno != EAGAIN && errno != EINTR) || fed == script.size())
                     close_fd(in_write);
                 continue;

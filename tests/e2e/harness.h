@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -36,6 +37,11 @@ struct Options {
     // FIFOs made in the scratch directory: each has a writer that opens it once, writes the
     // content and closes it (a writer still waiting when the shell has ended is killed).
     std::map<std::string, std::string> fifos = {};
+    // With stdin_pipe: the script is fed up to the end of the first `pause_after`, then
+    // at_pause is called with the shell's pid (to act on the shell while it waits for
+    // more), then the rest is fed.
+    std::string pause_after = {};
+    std::function<void(pid_t)> at_pause = {};
 };
 
 // One finished run. The scratch directory lives as long as this object.

@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/resource.h>
+#include <thread>
 #include <vector>
 
 namespace
@@ -301,6 +306,192 @@ TEST(Outside, AFifoIsOpenedOnce)
          {},
          {},
          opt},
+    });
+}
+
+// A child of `parent` that sleeps (blocked in a read), or -1 after timeout_ms.
+pid_t sleeping_child(pid_t parent, int timeout_ms)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::error_code ec;
+        for (const auto &e : std::filesystem::directory_iterator("/proc", ec)) {
+            std::ifstream f(e.path() / "stat");
+            std::string stat;
+            if (!f || !std::getline(f, stat))
+                continue;
+            const auto close = stat.rfind(')');
+            int ppid = 0;
+            char state = 0;
+            if (close != std::string::npos &&
+                std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 &&
+                ppid == parent && state == 'S')
+                return std::stoi(e.path().filename().string());
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return -1;
+}
+
+// The lines of a document are never commands: when it cannot be read the shell drops them
+// itself, says why and rejects the line.
+TEST(Outside, AHereDocumentThatCannotBeReadIsNeverRunAsCommands)
+{
+    Options few_fds;
+    few_fds.limits = {{RLIMIT_NOFILE, 4}};
+    Options no_fork;
+    no_fork.env = {"LD_PRELOAD=" TINDLE_E2E_FAIL_FORK};
+    const std::string script = "cat << E > out\necho INJECTED\nE\necho after $?\n";
+    for (const bool pipe : {false, true}) {
+        SCOPED_TRACE(pipe ? "piped" : "seekable");
+        few_fds.stdin_pipe = no_fork.stdin_pipe = pipe;
+        e2e::check_all({
+            {"no descriptor for it",
+             script,
+             "after 2\n",
+             "tindle: here-document: Too many open files\n",
+             0,
+             {},
+             {{"out", ""}},
+             {},
+             few_fds},
+            {"no reader can be started",
+             script,
+             "after 2\n",
+             "tindle: here-document: Resource temporarily unavailable\n",
+             0,
+             {},
+             {{"out", ""}},
+             {},
+             no_fork},
+            {"to the end of input",
+             "cat << E\necho INJECTED\n",
+             "",
+             "tindle: here-document: Too many open files\n",
+             2,
+             {},
+             {},
+             {},
+             few_fds},
+            {"every document of the line",
+             "cat << A << B\na\nA\nb\nB\necho after $?\n",
+             "after 2\n",
+             "tindle: here-document: Resource temporarily unavailable\n",
+             0,
+             {},
+             {},
+             {},
+             no_fork},
+        });
+    }
+}
+
+TEST(Outside, AHereDocumentWhoseReaderDiesIsNeverRunAsCommands)
+{
+    Options opt;
+    opt.stdin_pipe = true;
+    opt.pause_after = "line1\n";
+    opt.at_pause = [](pid_t shell) {
+        const pid_t reader = sleeping_child(shell, 5000);
+        ASSERT_GT(reader, 0) << "no reader child";
+        kill(reader, SIGKILL);
+    };
+    e2e::check_all({{"killed halfway",
+                     "cat << E\nline1\necho INJECTED\nE\necho after $?\n",
+                     "after 2\n",
+                     "tindle: here-document: reader ended by signal 9\n",
+                     0,
+                     {},
+                     {},
+                     {},
+                     opt}});
+}
+
+// The shell never dies of its own buffering under a file-size limit: data that fits a pipe
+// goes in one, and what does not arrives whole or fails the line with a message.
+TEST(Outside, AFileSizeLimit)
+{
+    Options limited;
+    limited.limits = {{RLIMIT_FSIZE, 512}};
+    Options bare = limited;
+    bare.clear_env = true;
+    bare.env = {"PATH=/usr/bin:/bin"};
+    const std::string kib(1023, 'k');
+    const std::string big(2 * 1024 * 1024 - 1, 'b');
+    const std::string var = "export V=" + std::string(600, 'v') + "\n";
+    e2e::check_all({
+        {"a built-in's output", var + "env | wc -c\n", "622\n", "", 0, {}, {}, {}, bare},
+        {"a small document",
+         "cat << E | wc -c\n" + kib + "\nE\n",
+         "1024\n",
+         "",
+         0,
+         {},
+         {},
+         {},
+         limited},
+        {"a document past a plain pipe",
+         "cat << E | wc -c\n" + std::string(200000, 'm') + "\nE\n",
+         "200001\n",
+         "",
+         0,
+         {},
+         {},
+         {},
+         limited},
+        {"a document past any pipe fails the line",
+         "cat << E | wc -c\n" + big + "\nE\necho after $?\n",
+         "after 2\n",
+         "tindle: here-document: File too large\n",
+         0,
+         {},
+         {},
+         {},
+         limited},
+        {"a built-in's output past any pipe fails the line",
+         "echo " + big + " | wc -c\necho after $?\n",
+         "after 1\n",
+         "tindle: echo: write error: File too large\n",
+         0,
+         {},
+         {},
+         {},
+         limited},
+        {"the shell's own write to a file",
+         "echo " + kib + " > f\necho $?\n",
+         "1\n",
+         "tindle: echo: write error: File too large\n",
+         0,
+         {},
+         {{"f", std::string(512, 'k')}},
+         {},
+         limited},
+        {"a program gets the limit's signal",
+         "head -c 1000 /dev/zero > f\necho $?\n",
+         "153\n",
+         "",
+         0,
+         {},
+         {{"f", std::string(512, '\0')}},
+         {},
+         limited},
+    });
+}
+
+// Small data reaches a program in a pipe, written before it starts; a memory file holds only
+// what no pipe can.
+TEST(Outside, ProgramsThatTellAPipeFromAFile)
+{
+    const std::string kind = "sh -c 'if [ -p /dev/stdin ]; then echo pipe; elif [ -f /dev/stdin ]; "
+                             "then echo file; fi; cat > /dev/null'";
+    const std::string big(2 * 1024 * 1024, 'b');
+    e2e::check_all({
+        {"tail -f after a built-in ends", "echo hi | tail -f\n", "hi\n", "", 0},
+        {"tail -f on a document ends", "tail -f << E\nx\nE\n", "x\n", "", 0},
+        {"a built-in's output", "echo hi | " + kind + "\n", "pipe\n", "", 0},
+        {"a document", kind + " << E\ndoc\nE\n", "pipe\n", "", 0},
+        {"a document past any pipe", kind + " << E\n" + big + "\nE\n", "file\n", "", 0},
+        {"a built-in's output past any pipe", "echo " + big + " | " + kind + "\n", "file\n", "", 0},
     });
 }
 

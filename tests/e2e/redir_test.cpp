@@ -342,11 +342,18 @@ TEST(Redir, FilesMadeBeforeARejectionStay)
 
 // The input check runs before any here-document is read, so a rejected line leaves its
 // document lines to be read as commands (bash reads the document first).
-TEST(Redir, RejectedLineLeavesItsDocumentUnreadUnlikeBash)
+// The lines of a document are never commands: a line rejected before its documents were
+// read still reads them, and drops them (bash reads them before it finds the fault).
+TEST(Redir, RejectedLineDropsItsDocuments)
 {
     check_rows({
-        {{"document lines run as commands", "cat << EOF < missing\nbody\nEOF\n", "",
-          no_such("missing") + "body: command not found\nEOF: command not found\n", 127}},
+        {{"by the input check", "cat << EOF < missing\nbody\nEOF\necho after $?\n", "after 2\n",
+          no_such("missing"), 0}},
+        {{"by the output check", "cat << EOF >\nbody\nEOF\necho after $?\n", "after 2\n",
+          "tindle: >: must be followed by an outfile\n", 0}},
+        {{"every document of the line", "cat << A << B < missing\na\nA\nb\nB\necho after\n",
+          "after\n", no_such("missing"), 0}},
+        {{"up to the end of input", "cat << EOF < missing\nbody\n", "", no_such("missing"), 2}},
     });
 }
 
