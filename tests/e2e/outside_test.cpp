@@ -27,6 +27,15 @@ Options closed(std::vector<int> fds)
     return opt;
 }
 
+// Every fork the shell makes fails, as with a full process table (a sanitizer build lets the
+// library come first).
+Options failing_fork()
+{
+    Options opt;
+    opt.env = {"LD_PRELOAD=" TINDLE_E2E_FAIL_FORK, "ASAN_OPTIONS=verify_asan_link_order=0"};
+    return opt;
+}
+
 Options ignoring(std::vector<int> sigs)
 {
     Options opt;
@@ -141,8 +150,7 @@ TEST(Outside, ADirectoryInPathDoesNotHideTheProgram)
 
 TEST(Outside, AFailedForkIsReported)
 {
-    Options opt;
-    opt.env = {"LD_PRELOAD=" TINDLE_E2E_FAIL_FORK};
+    const Options opt = failing_fork();
     e2e::check_all({
         {"alone",
          "echo a > f\n/bin/true\necho $?\n",
@@ -339,8 +347,7 @@ TEST(Outside, AHereDocumentThatCannotBeReadIsNeverRunAsCommands)
 {
     Options few_fds;
     few_fds.limits = {{RLIMIT_NOFILE, 4}};
-    Options no_fork;
-    no_fork.env = {"LD_PRELOAD=" TINDLE_E2E_FAIL_FORK};
+    Options no_fork = failing_fork();
     const std::string script = "cat << E > out\necho INJECTED\nE\necho after $?\n";
     for (const bool pipe : {false, true}) {
         SCOPED_TRACE(pipe ? "piped" : "seekable");
