@@ -1,5 +1,7 @@
 #include "harness.h"
+#include "child.h"
 #include "scratch.h"
+#include "visible.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +35,6 @@ using Clock = std::chrono::steady_clock;
 
 using scratch::key_of;
 using scratch::remove_tree;
-using scratch::tmp_root;
 
 std::string make_scratch(const char *name = "tindle-e2e")
 {
@@ -71,58 +72,6 @@ bool write_file(const std::string &path, const std::string &content)
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     f.write(content.data(), static_cast<std::streamsize>(content.size()));
     return static_cast<bool>(f);
-}
-
-int decode_status(int ws)
-{
-    if (WIFEXITED(ws))
-        return WEXITSTATUS(ws);
-    if (WIFSIGNALED(ws))
-        return 128 + WTERMSIG(ws);
-    return -1;
-}
-
-// Everything the shell's child needs, made before fork.
-struct Start {
-    const char *dir;
-    int in, out, err;
-    const char *path;
-    char *const *argv;
-    char *const *envp;
-    const Options *opt;
-};
-
-// In the forked child: only async-signal-safe calls, and never a return.
-[[noreturn]] void exec_child(const Start &s)
-{
-    setsid();
-    struct sigaction dfl;
-    std::memset(&dfl, 0, sizeof dfl);
-    dfl.sa_handler = SIG_DFL;
-    for (int sig = 1; sig < NSIG; sig++)
-        sigaction(sig, &dfl, nullptr);
-    struct sigaction ign = dfl;
-    ign.sa_handler = SIG_IGN;
-    for (const int sig : s.opt->ignored)
-        sigaction(sig, &ign, nullptr);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (chdir(s.dir) != 0 || dup2(s.in, 0) < 0 || dup2(s.out, 1) < 0 || dup2(s.err, 2) < 0)
-        _exit(125);
-    close_range(3, ~0U, 0);
-    for (const auto &[resource, value] : s.opt->limits) {
-        const rlimit lim = {value, value};
-        if (setrlimit(resource, &lim) != 0)
-            _exit(125);
-    }
-    for (const int fd : s.opt->closed)
-        close(fd);
-    execve(s.path, s.argv, s.envp);
-    const char msg[] = "e2e harness: cannot execute the shell\n";
-    ssize_t ignored = write(2, msg, sizeof msg - 1);
-    (void)ignored;
-    _exit(127);
 }
 
 // One writer per FIFO: it opens the FIFO once, writes its content and ends.
@@ -411,11 +360,22 @@ std::unique_ptr<Run> run(const std::string &script, const Options &opt)
     argv.push_back(nullptr);
 
     const std::vector<pid_t> writers = start_fifo_writers(run->dir, opt);
-    const Start start = {run->dir.c_str(), in_read, out_p[1], err_p[1], argv[0], argv.data(),
-                         envp.data(), &opt};
+    child::Setup start;
+    start.dir = run->dir.c_str();
+    start.path = argv[0];
+    start.argv = argv.data();
+    start.envp = envp.data();
+    start.in = in_read;
+    start.out = out_p[1];
+    start.err = err_p[1];
+    start.new_session = true;
+    start.ignored = &opt.ignored;
+    start.limits = &opt.limits;
+    start.closed = &opt.closed;
+    start.who = "e2e harness";
     const pid_t pid = fork();
     if (pid == 0)
-        exec_child(start);
+        child::exec_child(start);
     close_fd(in_read);
     close(out_p[1]);
     close(err_p[1]);
@@ -508,7 +468,7 @@ std::unique_ptr<Run> run(const std::string &script, const Options &opt)
     close_fd(err_fd);
     stop_fifo_writers(writers);
     if (reaped)
-        run->r.status = decode_status(ws);
+        run->r.status = child::decode_status(ws);
     if (!log_dir.empty()) {
         // A run killed by the timeout (already a failure) leaves no summary.
         if (reaped && !run->r.timed_out) {
@@ -561,32 +521,7 @@ std::string repeat(const std::string &s, std::size_t n)
 
 std::string visible(const std::string &s)
 {
-    std::string r;
-    for (const unsigned char ch : s) {
-        switch (ch) {
-        case '\n':
-            r += "\\n";
-            break;
-        case '\t':
-            r += "\\t";
-            break;
-        case '\r':
-            r += "\\r";
-            break;
-        case '\\':
-            r += "\\\\";
-            break;
-        default:
-            if (ch < 0x20 || ch >= 0x7f) {
-                char hex[8];
-                std::snprintf(hex, sizeof hex, "\\x%02x", ch);
-                r += hex;
-            } else {
-                r += static_cast<char>(ch);
-            }
-        }
-    }
-    return r;
+    return text::visible(s);
 }
 
 } // namespace e2e
