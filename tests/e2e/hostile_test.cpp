@@ -1,6 +1,7 @@
 // Large and hostile input: here-documents of every awkward size, endless writers, very long
 // lines, every byte value, and what a long script leaves behind in the shell.
 #include "harness.h"
+#include "scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -127,14 +128,11 @@ class Launcher
   public:
     explicit Launcher(std::string body)
     {
-        const char *tmp = std::getenv("TMPDIR");
-        std::string tmpl =
-            std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/tindle-launcher-XXXXXX";
-        if (mkdtemp(tmpl.data()) == nullptr) {
+        dir_ = scratch::make("tindle-launcher");
+        if (dir_.empty()) {
             ADD_FAILURE() << "cannot make a directory for the launcher";
             return;
         }
-        dir_ = tmpl;
         path_ = dir_ + "/launch";
         const std::string mark = "@SHELL@";
         body.replace(body.find(mark), mark.size(), std::string("'") + TINDLE_BIN + "'");
@@ -146,10 +144,8 @@ class Launcher
     }
     ~Launcher()
     {
-        if (!path_.empty())
-            unlink(path_.c_str());
         if (!dir_.empty())
-            rmdir(dir_.c_str());
+            scratch::remove_tree(dir_);
     }
     Launcher(const Launcher &) = delete;
     Launcher &operator=(const Launcher &) = delete;

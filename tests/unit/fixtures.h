@@ -10,8 +10,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "scratch.h"
 
 namespace fixtures
 {
@@ -92,25 +96,37 @@ struct StderrCapture {
     }
 };
 
-// A fresh directory that is the working directory while it lives.
+// A fresh directory under $TMPDIR that is the working directory while it lives.
 struct Scratch {
     std::filesystem::path before = std::filesystem::current_path();
-    std::filesystem::path dir;
+    std::filesystem::path dir = scratch::make("tindle-unit");
     Scratch()
     {
-        char name[] = "/tmp/tindle-unit-XXXXXX";
-        dir = std::filesystem::canonical(mkdtemp(name));
         std::filesystem::current_path(dir);
     }
     ~Scratch()
     {
         std::filesystem::current_path(before);
-        std::filesystem::remove_all(dir);
+        scratch::remove_tree(dir);
     }
+    Scratch(const Scratch &) = delete;
+    Scratch &operator=(const Scratch &) = delete;
     void file(const std::string &name, const std::string &text, mode_t mode)
     {
         std::ofstream(dir / name) << text;
         chmod((dir / name).c_str(), mode);
+    }
+    // Every file of the directory with its contents.
+    std::map<std::string, std::string> listing() const
+    {
+        std::map<std::string, std::string> out;
+        for (const auto &entry : std::filesystem::directory_iterator(dir)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::ostringstream text;
+            text << in.rdbuf();
+            out[entry.path().filename().string()] = text.str();
+        }
+        return out;
     }
 };
 

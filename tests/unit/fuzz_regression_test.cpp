@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures.h"
 #include "shell.h"
 #include "stage_walk.h"
 
@@ -31,10 +32,6 @@ class Walk
   public:
     Walk()
     {
-        char tmpl[] = "/tmp/tindle-fuzzreg-XXXXXX";
-        dir_ = mkdtemp(tmpl);
-        old_dir_ = fs::current_path();
-        fs::current_path(dir_);
         saved_in_ = dup(0);
         saved_err_ = dup(2);
         const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -48,8 +45,6 @@ class Walk
         close(saved_in_);
         dup2(saved_err_, 2);
         close(saved_err_);
-        fs::current_path(old_dir_);
-        fs::remove_all(dir_);
     }
     Walk(const Walk &) = delete;
     Walk &operator=(const Walk &) = delete;
@@ -61,14 +56,13 @@ class Walk
     std::set<std::string> files() const
     {
         std::set<std::string> out;
-        for (const auto &entry : fs::directory_iterator(dir_))
-            out.insert(entry.path().filename().string());
+        for (const auto &[name, text] : dir_.listing())
+            out.insert(name);
         return out;
     }
 
   private:
-    fs::path dir_;
-    fs::path old_dir_;
+    fixtures::Scratch dir_;
     int saved_in_ = -1;
     int saved_err_ = -1;
     bool ok_ = false;

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "fixtures.h"
 #include "redir.h"
 #include "shell.h"
 
@@ -29,44 +30,17 @@ namespace
 namespace fs = std::filesystem;
 using Files = std::map<std::string, std::string>;
 
-// A fresh directory to work in, with no file-creation mask so that modes can
-// be checked exactly; the old directory and mask come back afterwards.
-class Scratch
-{
-  public:
-    Scratch()
-    {
-        char tmpl[] = "/tmp/tindle-redir-XXXXXX";
-        dir_ = mkdtemp(tmpl);
-        old_ = fs::current_path();
-        fs::current_path(dir_);
-        mask_ = umask(0);
-    }
+// A scratch directory with no file-creation mask, so that modes can be checked
+// exactly; the mask comes back afterwards.
+struct Scratch : fixtures::Scratch {
+    mode_t mask = umask(0);
+    Scratch() = default;
     ~Scratch()
     {
-        umask(mask_);
-        fs::current_path(old_);
-        fs::remove_all(dir_);
+        umask(mask);
     }
     Scratch(const Scratch &) = delete;
     Scratch &operator=(const Scratch &) = delete;
-
-    Files listing() const
-    {
-        Files out;
-        for (const auto &entry : fs::directory_iterator(dir_)) {
-            std::ifstream in(entry.path(), std::ios::binary);
-            std::ostringstream text;
-            text << in.rdbuf();
-            out[entry.path().filename().string()] = text.str();
-        }
-        return out;
-    }
-
-  private:
-    fs::path dir_;
-    fs::path old_;
-    mode_t mask_;
 };
 
 void put(const std::string &path, const std::string &text)
