@@ -2,9 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/mman.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,15 +16,13 @@
 #include "builtins/builtins.h"
 #include "env.h"
 #include "fixtures.h"
+#include "ox_capture.h"
 
 namespace
 {
 
 using fixtures::Args;
-using fixtures::MemFile;
-using fixtures::read_all;
 using fixtures::Scratch;
-using fixtures::StderrCapture;
 
 // The environment list of a made-up process environment.
 struct Env {
@@ -62,37 +57,6 @@ struct Env {
             if (k == key)
                 return v;
         return std::nullopt;
-    }
-};
-
-// Each write() made on fd arrives as one packet, so the pieces are the writes.
-struct Packets {
-    int fds[2] = {-1, -1};
-    Packets()
-    {
-        socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds);
-    }
-    ~Packets()
-    {
-        close(fds[0]);
-        close(fds[1]);
-    }
-    int fd() const
-    {
-        return fds[0];
-    }
-    std::vector<std::string> pieces() const
-    {
-        std::vector<std::string> out;
-        char buf[65536];
-        pollfd p{fds[1], POLLIN, 0};
-        while (poll(&p, 1, 0) > 0) {
-            const ssize_t n = recv(fds[1], buf, sizeof buf, 0);
-            if (n <= 0)
-                break;
-            out.emplace_back(buf, static_cast<size_t>(n));
-        }
-        return out;
     }
 };
 
@@ -165,10 +129,9 @@ TEST(BuiltinExit, ResultsAndMessages)
             trace += " '" + word + "'";
         SCOPED_TRACE(trace);
         Args args(row.args);
-        StderrCapture err;
-        const int result = ox_exit(args.get());
-        EXPECT_EQ(result, row.expected);
-        EXPECT_EQ(err.text(), row.message);
+        const OxWritten err = ox_capture_fd(2, [&] { return ox_exit(args.get()); });
+        EXPECT_EQ(err.result, row.expected);
+        EXPECT_EQ(err.bytes, row.message);
     }
 }
 
@@ -230,24 +193,27 @@ TEST(BuiltinEcho, OptionRules)
             trace += " '" + word + "'";
         SCOPED_TRACE(trace);
         Args args(row.args);
-        MemFile out;
-        EXPECT_EQ(echo(out.fd, args.get()), 0);
-        EXPECT_EQ(out.text(), row.expected);
+        const OxWritten out = ox_capture([&](int fd) { return echo(fd, args.get()); });
+        EXPECT_EQ(out.result, 0);
+        EXPECT_EQ(out.bytes, row.expected);
     }
 }
 
 TEST(BuiltinPwd, WritesTheWorkingDirectory)
 {
     Scratch scratch;
-    MemFile out;
-    EXPECT_EQ(pwd(out.fd), 0);
-    EXPECT_EQ(out.text(), scratch.dir.string() + "\n");
+    const OxWritten out = ox_capture(pwd);
+    EXPECT_EQ(out.result, 0);
+    EXPECT_EQ(out.bytes, scratch.dir.string() + "\n");
 
-    MemFile quiet;
-    char *path = get_pwd(quiet.fd);
+    char *path = nullptr;
+    const OxWritten quiet = ox_capture([&](int fd) {
+        path = get_pwd(fd);
+        return 0;
+    });
     ASSERT_NE(path, nullptr);
     EXPECT_EQ(std::string(path), scratch.dir.string());
-    EXPECT_EQ(quiet.text(), "");
+    EXPECT_EQ(quiet.bytes, "");
     free(path);
 }
 
@@ -258,13 +224,17 @@ TEST(BuiltinPwd, RemovedDirectoryGivesTheMessage)
     std::filesystem::current_path("gone");
     std::filesystem::remove(scratch.dir / "gone");
 
-    MemFile out;
-    EXPECT_EQ(pwd(out.fd), 1);
-    EXPECT_EQ(out.text(), "Error getcwd\n");
+    const OxWritten out = ox_capture(pwd);
+    EXPECT_EQ(out.result, 1);
+    EXPECT_EQ(out.bytes, "Error getcwd\n");
 
-    MemFile msg;
-    EXPECT_EQ(get_pwd(msg.fd), nullptr);
-    EXPECT_EQ(msg.text(), "Error getcwd\n");
+    const char *path = "not asked";
+    const OxWritten msg = ox_capture([&](int fd) {
+        path = get_pwd(fd);
+        return 0;
+    });
+    EXPECT_EQ(path, nullptr);
+    EXPECT_EQ(msg.bytes, "Error getcwd\n");
 }
 
 TEST(BuiltinEnv, PrintsEveryEntryInOrder)
@@ -281,9 +251,9 @@ TEST(BuiltinEnv, PrintsEveryEntryInOrder)
         SCOPED_TRACE(row.expected);
         Env env(row.env);
         ASSERT_NE(env.head, nullptr);
-        MemFile out;
-        EXPECT_EQ(print_env(env.head, out.fd), 0);
-        EXPECT_EQ(out.text(), row.expected);
+        const OxWritten out = ox_capture([&](int fd) { return print_env(env.head, fd); });
+        EXPECT_EQ(out.result, 0);
+        EXPECT_EQ(out.bytes, row.expected);
     }
 }
 
@@ -291,32 +261,37 @@ TEST(BuiltinExport, ListsWithDeclareLines)
 {
     Env env({"B=", "A=1", "Q=say \"x\""});
     ASSERT_NE(env.head, nullptr);
-    MemFile out;
     Args none({});
-    EXPECT_EQ(export_cmd(env.head, none.get(), out.fd), 0);
-    EXPECT_EQ(out.text(), "declare -x A=\"1\"\n"
-                          "declare -x B=\"\"\n"
-                          "declare -x Q=\"say \"x\"\"\n");
+    const OxWritten out = ox_capture([&](int fd) { return export_cmd(env.head, none.get(), fd); });
+    EXPECT_EQ(out.result, 0);
+    EXPECT_EQ(out.bytes, "declare -x A=\"1\"\n"
+                         "declare -x B=\"\"\n"
+                         "declare -x Q=\"say \"x\"\"\n");
 
     Env empty({});
-    MemFile nothing;
-    print_export(empty.head, nothing.fd);
-    EXPECT_EQ(nothing.text(), "");
+    const OxWritten nothing = ox_capture([&](int fd) {
+        print_export(empty.head, fd);
+        return 0;
+    });
+    EXPECT_EQ(nothing.bytes, "");
 }
 
 TEST(BuiltinExport, WritePiecesOfListingAndMessage)
 {
     Env env({"AB=12"});
     ASSERT_NE(env.head, nullptr);
-    Packets listing;
-    print_export(env.head, listing.fd());
-    EXPECT_EQ(listing.pieces(),
+    const OxWritten listing = ox_capture([&](int fd) {
+        print_export(env.head, fd);
+        return 0;
+    });
+    EXPECT_EQ(listing.pieces,
               (std::vector<std::string>{"declare -x ", "A", "B", "=", "\"", "1", "2", "\"\n"}));
 
-    Packets message;
     Args args({"1A=5"});
-    EXPECT_EQ(export_cmd(env.head, args.get(), message.fd()), 1);
-    EXPECT_EQ(message.pieces(),
+    const OxWritten message =
+        ox_capture([&](int fd) { return export_cmd(env.head, args.get(), fd); });
+    EXPECT_EQ(message.result, 1);
+    EXPECT_EQ(message.pieces,
               (std::vector<std::string>{"bash: export: `", "1A", "': not a valid identifier\n"}));
 }
 
@@ -359,9 +334,10 @@ TEST(BuiltinExport, ArgumentsSetOrRefuse)
         Env env(row.env);
         ASSERT_NE(env.head, nullptr);
         Args args(row.args);
-        MemFile out;
-        EXPECT_EQ(export_cmd(env.head, args.get(), out.fd), row.result);
-        EXPECT_EQ(out.text(), row.message);
+        const OxWritten out =
+            ox_capture([&](int fd) { return export_cmd(env.head, args.get(), fd); });
+        EXPECT_EQ(out.result, row.result);
+        EXPECT_EQ(out.bytes, row.message);
         for (const auto &[key, value] : row.values)
             EXPECT_EQ(env.find(key), value) << "key \"" << key << "\"";
     }
@@ -370,11 +346,13 @@ TEST(BuiltinExport, ArgumentsSetOrRefuse)
 TEST(BuiltinExport, AddExportFlagsRefusedNames)
 {
     Env env({});
-    MemFile out;
     int err = 0;
-    EXPECT_EQ(add_export(env.head, "OK=1", out.fd, &err), 0);
+    const OxWritten ok = ox_capture([&](int fd) { return add_export(env.head, "OK=1", fd, &err); });
+    EXPECT_EQ(ok.result, 0);
     EXPECT_EQ(err, 0);
-    EXPECT_EQ(add_export(env.head, "9x", out.fd, &err), 1);
+    const OxWritten refused =
+        ox_capture([&](int fd) { return add_export(env.head, "9x", fd, &err); });
+    EXPECT_EQ(refused.result, 1);
     EXPECT_EQ(err, 1);
 }
 
@@ -415,9 +393,9 @@ TEST(BuiltinUnset, RemovesOrRefuses)
         Env env(row.env);
         ASSERT_NE(env.head, nullptr);
         Args args(row.args);
-        MemFile out;
-        EXPECT_EQ(unset(env.head, args.get(), out.fd), row.result);
-        EXPECT_EQ(out.text(), row.message);
+        const OxWritten out = ox_capture([&](int fd) { return unset(env.head, args.get(), fd); });
+        EXPECT_EQ(out.result, row.result);
+        EXPECT_EQ(out.bytes, row.message);
         Keys keys;
         for (const auto &entry : env.entries())
             keys.push_back(entry.first);
@@ -428,10 +406,10 @@ TEST(BuiltinUnset, RemovesOrRefuses)
 TEST(BuiltinUnset, MessageWritePieces)
 {
     Env env({});
-    Packets message;
     Args args({"1A"});
-    EXPECT_EQ(unset(env.head, args.get(), message.fd()), 1);
-    EXPECT_EQ(message.pieces(),
+    const OxWritten message = ox_capture([&](int fd) { return unset(env.head, args.get(), fd); });
+    EXPECT_EQ(message.result, 1);
+    EXPECT_EQ(message.pieces,
               (std::vector<std::string>{"bash: unset: `", "1A", "': not a valid identifier"}));
 }
 
@@ -482,12 +460,13 @@ TEST(BuiltinCd, Forms)
         Env env(row.env);
         ASSERT_NE(env.head, nullptr);
         Args args(row.args);
-        MemFile out;
-        StderrCapture err;
-        const int result = move_folder(args.get(), out.fd, env.head);
-        EXPECT_EQ(result, row.result);
-        EXPECT_EQ(err.text(), row.message);
-        EXPECT_EQ(out.text(), "");
+        OxWritten out;
+        const OxWritten err = ox_capture_fd(2, [&] {
+            out = ox_capture([&](int fd) { return move_folder(args.get(), fd, env.head); });
+        });
+        EXPECT_EQ(out.result, row.result);
+        EXPECT_EQ(err.bytes, row.message);
+        EXPECT_EQ(out.bytes, "");
         EXPECT_EQ(std::filesystem::current_path().string(), row.cwd);
     }
 }
@@ -502,10 +481,12 @@ TEST(BuiltinCd, RelativePathFromARemovedDirectory)
     Env env({});
     const std::string rel = scratch.dir.relative_path().string();
     Args args({rel});
-    MemFile out;
-    StderrCapture err;
-    EXPECT_EQ(move_folder(args.get(), out.fd, env.head), 0);
-    EXPECT_EQ(err.text(), "");
-    EXPECT_EQ(out.text(), "Error getcwd\n");
+    OxWritten out;
+    const OxWritten err = ox_capture_fd(2, [&] {
+        out = ox_capture([&](int fd) { return move_folder(args.get(), fd, env.head); });
+    });
+    EXPECT_EQ(out.result, 0);
+    EXPECT_EQ(err.bytes, "");
+    EXPECT_EQ(out.bytes, "Error getcwd\n");
     EXPECT_EQ(std::filesystem::current_path(), scratch.dir);
 }

@@ -305,26 +305,6 @@ std::string cut_redirections(const std::string &line, char op)
 namespace line_test
 {
 
-std::string capture_stderr(const std::function<void()> &call)
-{
-    int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0)
-        return "<no pipe>";
-    const int saved = dup(2);
-    dup2(ends[1], 2);
-    call();
-    dup2(saved, 2);
-    close(saved);
-    close(ends[1]);
-    std::string caught;
-    char buf[256];
-    ssize_t n;
-    while ((n = read(ends[0], buf, sizeof buf)) > 0)
-        caught.append(buf, static_cast<size_t>(n));
-    close(ends[0]);
-    return caught;
-}
-
 std::vector<std::string> table(char **tab, bool *ok)
 {
     std::vector<std::string> out;

@@ -29,8 +29,6 @@ std::string cut_redirections(const std::string &line, char op);
 namespace line_test
 {
 
-// What call() writes on descriptor 2, caught in a pipe.
-std::string capture_stderr(const std::function<void()> &call);
 // The table of a split as texts; ok == false when it was null.
 std::vector<std::string> table(char **tab, bool *ok);
 // Tabs, line ends and blanks made visible in a trace.

@@ -9,9 +9,9 @@
 
 #include "line.h"
 #include "line_reference.h"
+#include "ox_capture.h"
 #include "redir.h"
 
-using line_test::capture_stderr;
 using line_test::shown;
 
 namespace
@@ -30,7 +30,8 @@ Verdict check_with(int (*verif)(t_data *, const char *), const std::string &line
     t_data data{};
     data.exit_code = 5;
     int result = -1;
-    const std::string message = capture_stderr([&] { result = verif(&data, line.c_str()); });
+    const std::string message =
+        ox_capture_fd(2, [&] { result = verif(&data, line.c_str()); }).bytes;
     return {result, data.exit_code, message};
 }
 

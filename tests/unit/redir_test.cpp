@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "fixtures.h"
+#include "ox_capture.h"
 #include "redir.h"
 #include "shell.h"
 
@@ -55,21 +56,6 @@ std::string read_all(int fd)
     ssize_t n;
     while ((n = read(fd, buf, sizeof buf)) > 0)
         out.append(buf, static_cast<size_t>(n));
-    return out;
-}
-
-// What call writes to descriptor 2, caught in an unnamed temporary file.
-template <class Call> std::string capture_stderr(Call &&call)
-{
-    const int sink = open("/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    const int saved = dup(2);
-    dup2(sink, 2);
-    call();
-    dup2(saved, 2);
-    close(saved);
-    lseek(sink, 0, SEEK_SET);
-    std::string out = read_all(sink);
-    close(sink);
     return out;
 }
 
@@ -249,7 +235,8 @@ TEST(RedirOutfile, Table)
         const std::set<std::string> fds = open_fds();
 
         int fd = 0;
-        const std::string err = capture_stderr([&] { fd = ox_outfile(&data, line.data()); });
+        const std::string err =
+            ox_capture_fd(2, [&] { fd = ox_outfile(&data, line.data()); }).bytes;
         line.resize(std::char_traits<char>::length(line.c_str()));
 
         EXPECT_EQ(kind_name(kind_of(fd, 1)), std::string(kind_name(row.kind))) << "result " << fd;
@@ -294,7 +281,8 @@ TEST(RedirFile, Readable)
         put("present", "x");
         const std::set<std::string> fds = open_fds();
         int result = -9;
-        const std::string err = capture_stderr([&] { result = ox_file_is_readable(row.path); });
+        const std::string err =
+            ox_capture_fd(2, [&] { result = ox_file_is_readable(row.path); }).bytes;
         EXPECT_EQ(result, row.result);
         EXPECT_EQ(err, row.err);
         EXPECT_EQ(open_fds(), fds) << "the test left a descriptor open";
@@ -312,7 +300,7 @@ TEST(RedirFile, Executable)
     for (const auto &[path, expected] : rows) {
         SCOPED_TRACE(path);
         int result = -9;
-        EXPECT_EQ(capture_stderr([&] { result = ox_file_is_executable(path); }), "");
+        EXPECT_EQ(ox_capture_fd(2, [&] { result = ox_file_is_executable(path); }).bytes, "");
         EXPECT_EQ(result, expected);
     }
 }
@@ -376,7 +364,7 @@ TEST(RedirInfile, Table)
         const std::set<std::string> fds = open_fds();
 
         int fd = 0;
-        const std::string err = capture_stderr([&] { fd = ox_infile(&data, line.data()); });
+        const std::string err = ox_capture_fd(2, [&] { fd = ox_infile(&data, line.data()); }).bytes;
         line.resize(std::char_traits<char>::length(line.c_str()));
 
         EXPECT_EQ(kind_name(kind_of(fd, 0)), std::string(kind_name(row.kind))) << "result " << fd;
@@ -507,7 +495,7 @@ TEST(RedirHeredoc, Table)
             std::string err;
             {
                 Deadline deadline(30);
-                err = capture_stderr([&] { fd = ox_infile(&data, line.data()); });
+                err = ox_capture_fd(2, [&] { fd = ox_infile(&data, line.data()); }).bytes;
             }
             line.resize(std::char_traits<char>::length(line.c_str()));
 

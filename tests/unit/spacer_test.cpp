@@ -8,6 +8,7 @@
 
 #include "line.h"
 #include "line_reference.h"
+#include "ox_capture.h"
 
 using line_test::shown;
 
@@ -138,8 +139,7 @@ TEST(OperatorSpacing, LongLine)
 
     t_data data{};
     int result = -1;
-    EXPECT_EQ(line_test::capture_stderr([&] { result = ox_syntatic_verif(&data, line.c_str()); }),
-              "");
+    EXPECT_EQ(ox_capture_fd(2, [&] { result = ox_syntatic_verif(&data, line.c_str()); }).bytes, "");
     EXPECT_EQ(result, 0);
     EXPECT_EQ(ox_seglen_quoted(line.c_str(), '|'), 2u);
     EXPECT_EQ(ox_seglen_quoted(line.c_str(), ' '), units + 1);
