@@ -482,32 +482,102 @@ std::unique_ptr<Run> run(const std::string &script, const Options &opt)
     return run;
 }
 
+namespace
+{
+
+std::string with_dir(std::string s, const std::string &dir)
+{
+    const std::string parent = dir.substr(0, dir.rfind('/'));
+    for (const auto &[mark, with] : {std::pair{"@D", dir}, std::pair{"@P", parent}}) {
+        for (std::size_t at = s.find(mark); at != std::string::npos;
+             at = s.find(mark, at + with.size()))
+            s.replace(at, 2, with);
+    }
+    return s;
+}
+
+// Scripts longer than this are left out of the failure message.
+constexpr std::size_t kShownScript = 400;
+
+} // namespace
+
 void check(const Case &c, const std::string &binary)
 {
-    SCOPED_TRACE("case \"" + c.name + "\", script \"" + visible(c.script) + "\"");
+    SCOPED_TRACE("case \"" + c.name + "\"" + (c.opt.stdin_pipe ? ", piped" : "") +
+                 (c.script.size() > kShownScript ? std::string()
+                                                 : ", script \"" + visible(c.script) + "\""));
     Options opt = c.opt;
     opt.env.insert(opt.env.end(), c.env.begin(), c.env.end());
     opt.files.insert(c.before.begin(), c.before.end());
     if (!binary.empty())
         opt.binary = binary;
     const auto run = e2e::run(c.script, opt);
+    auto expected = [&](const std::string &s) { return c.dir_marks ? with_dir(s, run->dir) : s; };
     EXPECT_FALSE(run->r.timed_out) << "the shell did not end in time";
-    EXPECT_EQ(run->r.out, c.out) << "stdout";
-    EXPECT_EQ(run->r.err, c.err) << "stderr";
+    EXPECT_TRUE(same_bytes(run->r.out, expected(c.out))) << "stdout";
+    EXPECT_TRUE(same_bytes(run->r.err, expected(c.err))) << "stderr";
     EXPECT_EQ(run->r.status, c.status) << "exit status";
     for (const auto &[rel, content] : c.after) {
         if (!run->exists(rel)) {
             ADD_FAILURE() << "expected file " << rel << " is missing";
             continue;
         }
-        EXPECT_EQ(run->read(rel), content) << "contents of " << rel;
+        EXPECT_TRUE(same_bytes(run->read(rel), expected(content))) << "contents of " << rel;
     }
+    for (const auto &rel : c.absent)
+        EXPECT_FALSE(run->exists(rel)) << rel << " was made";
 }
 
 void check_all(const std::vector<Case> &cases, const std::string &binary)
 {
     for (const auto &c : cases)
         check(c, binary);
+}
+
+std::vector<Case> on_file_and_pipe(std::vector<Case> rows)
+{
+    std::vector<Case> both;
+    for (const bool pipe : {false, true}) {
+        for (Case row : rows) {
+            row.opt.stdin_pipe = pipe;
+            both.push_back(std::move(row));
+        }
+    }
+    return both;
+}
+
+std::vector<Case> started_with(const std::vector<std::string> &env, std::vector<Case> rows)
+{
+    for (Case &row : rows) {
+        row.opt.clear_env = true;
+        row.opt.env = env;
+    }
+    return rows;
+}
+
+std::vector<Case> naming_the_dir(std::vector<Case> rows)
+{
+    for (Case &row : rows)
+        row.dir_marks = true;
+    return rows;
+}
+
+testing::AssertionResult same_bytes(const std::string &got, const std::string &want)
+{
+    if (got == want)
+        return testing::AssertionSuccess();
+    constexpr std::size_t kWhole = 200;
+    if (got.size() <= kWhole && want.size() <= kWhole)
+        return testing::AssertionFailure()
+               << "got \"" << visible(got) << "\", expected \"" << visible(want) << "\"";
+    std::size_t i = 0;
+    while (i < got.size() && i < want.size() && got[i] == want[i])
+        i++;
+    const std::size_t from = i < 20 ? 0 : i - 20;
+    return testing::AssertionFailure()
+           << got.size() << " bytes, expected " << want.size() << "; first difference at " << i
+           << ": got \"" << visible(got.substr(std::min(from, got.size()), 60)) << "\", expected \""
+           << visible(want.substr(std::min(from, want.size()), 60)) << "\"";
 }
 
 std::string repeat(const std::string &s, std::size_t n)
