@@ -86,9 +86,7 @@ TEST(OperatorSpacing, ReferenceAgreesWithTheExamples)
 {
     for (const Row &row : rows()) {
         SCOPED_TRACE(shown(row.line));
-        bool ok = false;
-        EXPECT_EQ(line_ref::normalizer(row.line.c_str(), &ok), row.normalised);
-        EXPECT_TRUE(ok);
+        EXPECT_EQ(line_ref::normalizer(row.line.c_str()), row.normalised);
     }
 }
 
