@@ -1,15 +1,15 @@
 // The read loop on standard input that is not a terminal: no prompt, no echo, a line at a
 // time, and the shell's exit status.
 #include "harness.h"
+#include "messages.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
 
-const char *const kQuote = "tindle: Quote is not closed\n";
-// Written in two pieces; together they make one line.
-const char *const kPipe = "tindle: Pipe must be followed and preced by a command or redirection\n";
+using msg::kPipe;
+using msg::kQuote;
 
 TEST(Loop, RunsLinesWithoutPromptOrEcho)
 {

@@ -1,6 +1,7 @@
 // Output and input redirections end to end: the messages, the operand forms, which file
 // wins, and what the files hold after the line, whether it ran or was rejected.
 #include "harness.h"
+#include "messages.h"
 
 #include <gtest/gtest.h>
 
@@ -10,25 +11,10 @@
 namespace
 {
 
-std::string out_missing(const std::string &op)
-{
-    return "tindle: " + op + ": must be followed by an outfile\n";
-}
-
-std::string in_missing(const std::string &op)
-{
-    return "tindle: " + op + ": must be followed by an infile\n";
-}
-
-std::string denied(const std::string &path)
-{
-    return "tindle: " + path + ": Permission denied\n";
-}
-
-std::string no_such(const std::string &path)
-{
-    return "tindle: " + path + ": No such file or directory\n";
-}
+using msg::denied;
+using msg::in_missing;
+using msg::no_such;
+using msg::out_missing;
 
 TEST(Redir, OutputTargetsAreCreatedInOrderAndTheLastWins)
 {

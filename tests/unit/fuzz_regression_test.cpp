@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fixtures.h"
+#include "messages.h"
 #include "ox_capture.h"
 #include "shell.h"
 #include "stage_walk.h"
@@ -124,33 +125,13 @@ struct Row {
 
 constexpr int kKept = walk::kPreviousStatus;
 constexpr int kRefused = 2;
-const std::string kQuote = "tindle: Quote is not closed\n";
-const std::string kPipe = "tindle: Pipe must be followed and preced by a command or redirection\n";
-
-std::string too_many(char op)
-{
-    return std::string("tindle: too many ") + op + " in a row\n";
-}
-
-std::string no_outfile(const std::string &op)
-{
-    return "tindle: " + op + ": must be followed by an outfile\n";
-}
-
-std::string no_infile(const std::string &op)
-{
-    return "tindle: " + op + ": must be followed by an infile\n";
-}
-
-std::string no_such(const std::string &path)
-{
-    return "tindle: " + path + ": No such file or directory\n";
-}
-
-std::string denied(const std::string &path)
-{
-    return "tindle: " + path + ": Permission denied\n";
-}
+using msg::denied;
+using msg::in_missing;
+using msg::kPipe;
+using msg::kQuote;
+using msg::no_such;
+using msg::out_missing;
+using msg::too_many;
 
 const std::string kLongWord(5000, 'w');
 // The longest name a file can have, and one byte more.
@@ -218,28 +199,28 @@ const std::vector<Row> kRows = {
      kRefused,
      {},
      {"b"},
-     no_infile("<")},
+     in_missing("<")},
     {"> followed by a pipe has no target",
      "a>|b",
      Stop::kOutput,
      kRefused,
      {},
      {},
-     no_outfile(">")},
+     out_missing(">")},
     {">> followed by a pipe has no target",
      "a >>| b",
      Stop::kOutput,
      kRefused,
      {},
      {},
-     no_outfile(">>")},
+     out_missing(">>")},
     {"runs of two of each around nothing",
      "a<<>>b",
      Stop::kInput,
      kRefused,
      {},
      {"b"},
-     no_infile("<<")},
+     in_missing("<<")},
 
     // Operator spacing.
     {"operators without blanks; the output goes to the last command",
@@ -295,7 +276,7 @@ const std::vector<Row> kRows = {
      {"f"},
      ""},
     {"only redirections", "> f > g", Stop::kBuilt, kKept, {}, {"f", "g"}, ""},
-    {"> as the whole line", ">", Stop::kOutput, kRefused, {}, {}, no_outfile(">")},
+    {"> as the whole line", ">", Stop::kOutput, kRefused, {}, {}, out_missing(">")},
     {"many targets: each is made, the last is kept",
      "echo a > f1 > f2 >> f3",
      Stop::kBuilt,
@@ -365,14 +346,14 @@ const std::vector<Row> kRows = {
      kRefused,
      {},
      {},
-     no_outfile(">>")},
+     out_missing(">>")},
     {"a here-document operator as the target",
      "echo a > <<",
      Stop::kOutput,
      kRefused,
      {},
      {},
-     no_outfile(">")},
+     out_missing(">")},
     {"the cut leaves a segment of blanks between two pipes",
      "ls | > f | wc",
      Stop::kBuilt,
@@ -412,9 +393,9 @@ const std::vector<Row> kRows = {
      {},
      {},
      denied(".")},
-    {"< at the end", "cat <", Stop::kInput, kRefused, {}, {}, no_infile("<")},
-    {"<< without a delimiter", "cat <<", Stop::kInput, kRefused, {}, {}, no_infile("<<")},
-    {"<< followed by a pipe", "cat << | wc", Stop::kInput, kRefused, {}, {}, no_infile("<<")},
+    {"< at the end", "cat <", Stop::kInput, kRefused, {}, {}, in_missing("<")},
+    {"<< without a delimiter", "cat <<", Stop::kInput, kRefused, {}, {}, in_missing("<<")},
+    {"<< followed by a pipe", "cat << | wc", Stop::kInput, kRefused, {}, {}, in_missing("<<")},
     {"the output stage makes the file the input stage then reads",
      "cat > f < f",
      Stop::kBuilt,
