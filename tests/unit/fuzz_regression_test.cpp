@@ -19,6 +19,7 @@
 #include "ox_capture.h"
 #include "shell.h"
 #include "stage_walk.h"
+#include "visible.h"
 
 namespace
 {
@@ -87,18 +88,7 @@ const char *stop_name(Stop stop)
 
 std::string shown(const std::string &bytes)
 {
-    std::ostringstream out;
-    for (const unsigned char c : bytes) {
-        if (c == '\n')
-            out << "\\n";
-        else if (c == '\t')
-            out << "\\t";
-        else if (c < ' ' || c >= 127)
-            out << "\\x" << std::hex << static_cast<int>(c) << std::dec;
-        else
-            out << c;
-    }
-    return out.str();
+    return text::visible(bytes);
 }
 
 std::string shown(const std::vector<Cmd> &cmds)

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "visible.h"
+
 namespace line_ref
 {
 namespace
@@ -217,16 +219,7 @@ std::vector<std::string> table(char **tab, bool *ok)
 
 std::string shown(const std::string &line)
 {
-    std::string out = "[";
-    for (const char ch : line) {
-        if (ch == '\t')
-            out += "\\t";
-        else if (ch == '\n')
-            out += "\\n";
-        else
-            out += ch;
-    }
-    return out + "]";
+    return "[" + text::visible(line) + "]";
 }
 
 } // namespace line_test

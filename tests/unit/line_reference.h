@@ -35,7 +35,8 @@ namespace line_test
 
 // The table of a split as texts, released; ok == false when it was null.
 std::vector<std::string> table(char **tab, bool *ok);
-// Tabs, line ends and blanks made visible in a trace.
+// The line between brackets, so that blanks at its ends show, control bytes
+// made visible.
 std::string shown(const std::string &line);
 
 } // namespace line_test
