@@ -59,9 +59,9 @@ failed() {
 
 found=$(find "$root/tests/fuzz/regressions" -type f 2>/dev/null | sort)
 if [ -n "$found" ]; then
-    echo "tindle-fuzz: replaying $(echo "$found" | wc -l) saved crash inputs"
+    echo "tindle-fuzz: replaying $(echo "$found" | wc -l) saved regression inputs"
     # shellcheck disable=SC2086
-    "$fuzzer" $flags $found || failed "a saved crash input"
+    "$fuzzer" $flags $found || failed "a saved regression input"
 fi
 
 if [ "$mode" = ci ]; then

@@ -2,6 +2,16 @@
 
 #include <unistd.h>
 
+#include <string_view>
+
+#include "builtins/builtins.h"
+#include "cmds.h"
+#include "env.h"
+#include "execution.h"
+#include "line.h"
+#include "reader.h"
+#include "redir.h"
+#include "shell.h"
 #include "tindle.h"
 
 extern "C" void *__real_malloc(size_t size);
@@ -153,18 +163,51 @@ class Scope_guard
     bool active_;
 };
 
-const char *const kNames[kFnCount] = {
-    "syntax check", "normaliser", "output stage", "input stage", "status text",  "command list",
-    "cmd filler",   "expansion",  "executor",     "export",      "env dup",      "env create",
-    "get_pwd",      "env table",  "here-doc",     "line reader", "quoted split", "split",
-    "strjoin",      "init_env",   "user input",
+// Each recorded routine by its name in the shell's headers, in the order of
+// alloc::Fn, and as failure messages call it.
+struct Routine {
+    const char *name;
+    const char *label;
 };
+
+constexpr Routine kRoutines[kFnCount] = {
+    {"ox_syntatic_verif", "syntax check"},
+    {"ox_normalizer", "normaliser"},
+    {"ox_outfile", "output stage"},
+    {"ox_infile", "input stage"},
+    {"ox_gen_exit_code_var", "status text"},
+    {"ox_parse_cmds", "command list"},
+    {"ox_cmd_filler", "cmd filler"},
+    {"ox_env_filler", "expansion"},
+    {"ox_cmds_executor", "executor"},
+    {"export_cmd", "export"},
+    {"create_value_by_key_dup", "env dup"},
+    {"create_value_by_key", "env create"},
+    {"get_pwd", "get_pwd"},
+    {"env_to_strs", "env table"},
+    {"ox_heredoc", "here-doc"},
+    {"ox_read_line", "line reader"},
+    {"ox_split_quoted", "quoted split"},
+    {"ox_split", "split"},
+    {"ox_strjoin", "strjoin"},
+    {"init_env", "init_env"},
+    {"ox_get_user_input", "user input"},
+};
+
+// The alloc::Fn of a routine, or -1.
+constexpr int fn_of(std::string_view name)
+{
+    for (int fn = 0; fn < kFnCount; fn++)
+        if (name == kRoutines[fn].name)
+            return fn;
+    return -1;
+}
 
 } // namespace
 
 const char *fn_name(int fn)
 {
-    return fn >= 0 && fn < kFnCount ? kNames[fn] : "?";
+    return fn >= 0 && fn < kFnCount ? kRoutines[fn].label : "?";
 }
 
 bool Where::has(int fn) const
@@ -259,46 +302,20 @@ extern "C" void __wrap_free(void *ptr)
     __real_free(ptr);
 }
 
-// The recorded routines. Their names are the mangled C++ names of the shell's
-// fixed headers; the linker sends every call made from another object file
-// through these.
-#define ALLOC_WRAP(ret, sym, fn, params, args)                                                     \
-    extern "C" ret __real_##sym params;                                                            \
-    extern "C" ret __wrap_##sym params                                                             \
+// The recorded routines. The build lists their mangled names and parameters
+// (alloc_wrapped.h, from wrap_list.cmake) and links every call made from
+// another object file to __wrap_<mangled>, which reaches the routine itself
+// as __real_<mangled>.
+#define ALLOC_ROUTINE(name, mangled, params, args)                                                 \
+    static_assert(alloc::fn_of(#name) >= 0, #name " is wrapped but has no alloc::Fn");             \
+    extern decltype(name) alloc_real_##name __asm__("__real_" mangled);                            \
+    auto alloc_wrap_##name params->decltype(name args) __asm__("__wrap_" mangled);                 \
+    auto alloc_wrap_##name params->decltype(name args)                                             \
     {                                                                                              \
-        alloc::Scope_guard guard(fn);                                                              \
-        return __real_##sym args;                                                                  \
+        alloc::Scope_guard guard(alloc::fn_of(#name));                                             \
+        return alloc_real_##name args;                                                             \
     }
 
-ALLOC_WRAP(int, _Z17ox_syntatic_verifP6s_dataPKc, alloc::kSyntax, (t_data * data, const char *str),
-           (data, str))
-ALLOC_WRAP(char *, _Z13ox_normalizerPKc, alloc::kNormalizer, (const char *str), (str))
-ALLOC_WRAP(int, _Z10ox_outfileP6s_dataPc, alloc::kOutfile, (t_data * data, char *line),
-           (data, line))
-ALLOC_WRAP(int, _Z9ox_infileP6s_dataPc, alloc::kInfile, (t_data * data, char *line), (data, line))
-ALLOC_WRAP(int, _Z20ox_gen_exit_code_varP6s_data, alloc::kStatusText, (t_data * data), (data))
-ALLOC_WRAP(t_list **, _Z13ox_parse_cmdsP6s_dataPKcii, alloc::kParseCmds,
-           (t_data * data, const char *line, int infile, int outfile),
-           (data, line, infile, outfile))
-ALLOC_WRAP(int, _Z13ox_cmd_fillerP6s_dataP6s_listPPc, alloc::kCmdFiller,
-           (t_data * data, t_list *element, char **args), (data, element, args))
-ALLOC_WRAP(char *, _Z13ox_env_fillerP6s_dataPKc, alloc::kEnvFiller,
-           (t_data * data, const char *str), (data, str))
-ALLOC_WRAP(int, _Z16ox_cmds_executorP6s_dataPP6s_list, alloc::kExecutor,
-           (t_data * data, t_list **cmds), (data, cmds))
-ALLOC_WRAP(int, _Z10export_cmdPP6s_listPPci, alloc::kExport, (t_list * *env, char **args, int fd),
-           (env, args, fd))
-ALLOC_WRAP(int, _Z23create_value_by_key_dupPKcS0_PP6s_list, alloc::kCreateDup,
-           (const char *key, const char *value, t_list **env), (key, value, env))
-ALLOC_WRAP(int, _Z19create_value_by_keyPcS_PP6s_list, alloc::kCreate,
-           (char *key, char *value, t_list **head), (key, value, head))
-ALLOC_WRAP(char *, _Z7get_pwdi, alloc::kGetPwd, (int fd), (fd))
-ALLOC_WRAP(char **, _Z11env_to_strsPP6s_list, alloc::kEnvToStrs, (t_list * *head), (head))
-ALLOC_WRAP(int, _Z10ox_heredocPKc, alloc::kHeredoc, (const char *stop), (stop))
-ALLOC_WRAP(char *, _Z12ox_read_linei, alloc::kReadLine, (int fd), (fd))
-ALLOC_WRAP(char **, _Z15ox_split_quotedPKcc, alloc::kSplitQuoted, (const char *s, char c), (s, c))
-ALLOC_WRAP(t_list **, _Z8init_envPPc, alloc::kInitEnv, (char **env), (env))
-ALLOC_WRAP(char *, _Z17ox_get_user_inputv, alloc::kUserInput, (void), ())
-ALLOC_WRAP(char **, _Z8ox_splitPKcc, alloc::kSplit, (const char *s, char c), (s, c))
-ALLOC_WRAP(char *, _Z10ox_strjoinPKcS0_, alloc::kStrjoin, (const char *s1, const char *s2),
-           (s1, s2))
+#include "alloc_wrapped.h"
+
+static_assert(ALLOC_ROUTINE_COUNT == alloc::kFnCount, "an alloc::Fn has no wrapped routine");

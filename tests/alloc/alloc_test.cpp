@@ -32,6 +32,7 @@
 #include "alloc_hook.h"
 #include "env.h"
 #include "reader.h"
+#include "scratch.h"
 #include "shell.h"
 
 namespace
@@ -399,10 +400,9 @@ std::optional<std::string> read_file(const fs::path &path)
 Outcome run(const Row &row, Mode mode, Body body = handle_line)
 {
     Outcome o{};
-    char tmpl[] = "/tmp/tindle-alloc-XXXXXX";
-    const char *dir = mkdtemp(tmpl);
-    if (dir == nullptr) {
-        ADD_FAILURE() << "mkdtemp failed";
+    const std::string dir = scratch::make("tindle-alloc");
+    if (dir.empty()) {
+        ADD_FAILURE() << "no scratch directory";
         return o;
     }
     o.scratch = dir;
@@ -454,7 +454,7 @@ Outcome run(const Row &row, Mode mode, Body body = handle_line)
             close(slave);
             close(master);
         }
-        if (chdir(dir) != 0 || dup2(in, 0) == -1 || dup2(out, 1) == -1 || dup2(err, 2) == -1)
+        if (chdir(dir.c_str()) != 0 || dup2(in, 0) == -1 || dup2(out, 1) == -1 || dup2(err, 2) == -1)
             _exit(5);
         close(in);
         close(out);
@@ -480,7 +480,7 @@ Outcome run(const Row &row, Mode mode, Body body = handle_line)
     close(out);
     close(err);
     close(report);
-    fs::remove_all(scratch);
+    scratch::remove_tree(dir);
     return o;
 }
 

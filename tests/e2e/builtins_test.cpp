@@ -9,63 +9,6 @@
 namespace
 {
 
-using e2e::Case;
-
-// A row whose expected texts name the scratch directory: "@D" stands for it, "@P" for its
-// parent.
-struct DirCase {
-    std::string name, script, out, err;
-    int status;
-    std::map<std::string, std::string> before = {};
-    std::map<std::string, std::string> after = {};
-    std::vector<std::string> env = {};
-};
-
-std::string in_dir(std::string s, const std::string &dir)
-{
-    const std::string parent = dir.substr(0, dir.rfind('/'));
-    for (const auto &[mark, with] : {std::pair{"@D", dir}, std::pair{"@P", parent}}) {
-        for (std::size_t at = s.find(mark); at != std::string::npos;
-             at = s.find(mark, at + with.size()))
-            s.replace(at, 2, with);
-    }
-    return s;
-}
-
-void check_in_dir(const std::vector<DirCase> &rows)
-{
-    for (const auto &row : rows) {
-        SCOPED_TRACE("case \"" + row.name + "\", script \"" + e2e::visible(row.script) + "\"");
-        e2e::Options opt;
-        opt.files = row.before;
-        opt.env = row.env;
-        const auto run = e2e::run(row.script, opt);
-        EXPECT_FALSE(run->r.timed_out);
-        EXPECT_EQ(run->r.out, in_dir(row.out, run->dir)) << "stdout";
-        EXPECT_EQ(run->r.err, in_dir(row.err, run->dir)) << "stderr";
-        EXPECT_EQ(run->r.status, row.status) << "exit status";
-        for (const auto &[rel, content] : row.after)
-            EXPECT_EQ(run->read(rel), in_dir(content, run->dir)) << "contents of " << rel;
-    }
-}
-
-// Runs with exactly `env` as the process environment.
-void check_clear_env(const std::vector<Case> &rows)
-{
-    for (const auto &row : rows) {
-        SCOPED_TRACE("case \"" + row.name + "\", script \"" + e2e::visible(row.script) + "\"");
-        e2e::Options opt;
-        opt.clear_env = true;
-        opt.env = row.env;
-        opt.files = row.before;
-        const auto run = e2e::run(row.script, opt);
-        EXPECT_FALSE(run->r.timed_out);
-        EXPECT_EQ(run->r.out, row.out) << "stdout";
-        EXPECT_EQ(run->r.err, row.err) << "stderr";
-        EXPECT_EQ(run->r.status, row.status) << "exit status";
-    }
-}
-
 TEST(Echo, OptionsAndLineEnd)
 {
     e2e::check_all({
@@ -128,17 +71,17 @@ TEST(Echo, WritesToTheCommandsOutput)
 
 TEST(Pwd, WritesTheWorkingDirectory)
 {
-    check_in_dir({
+    e2e::check_all(e2e::naming_the_dir({
         {"pwd", "pwd\n", "@D\n", "", 0},
         {"an argument is ignored", "pwd anything at all\n", "@D\n", "", 0},
         {"to a file, nothing on the terminal", "pwd > f\n", "", "", 0, {}, {{"f", "@D\n"}}},
         {"into a pipe", "pwd | cat\n", "@D\n", "", 0},
-    });
+    }));
 }
 
 TEST(Cd, Forms)
 {
-    check_in_dir({
+    e2e::check_all(e2e::naming_the_dir({
         {"cd / then pwd", "cd /\npwd\n", "/\n", "", 0},
         {"cd ..", "cd ..\npwd\n", "@P\n", "", 0},
         {"cd .", "cd .\npwd\n", "@D\n", "", 0},
@@ -178,12 +121,12 @@ TEST(Cd, Forms)
          "No suck file or directory",
          0,
          {{"f", ""}}},
-    });
+    }));
 }
 
 TEST(Cd, Refusals)
 {
-    check_in_dir({
+    e2e::check_all(e2e::naming_the_dir({
         {"cd '': the typo'd message, no line end (differs from bash)", "cd ''\necho $?\n", "1\n",
          "No suck file or directory", 0},
         {"a missing directory", "cd missing\npwd\n", "@D\n", "No suck file or directory", 0},
@@ -203,12 +146,12 @@ TEST(Cd, Refusals)
          {},
          {{"f", ""}}},
         {"the last line's status", "cd missing\n", "", "No suck file or directory", 1},
-    });
+    }));
 }
 
 TEST(Cd, WithoutArgumentGoesHome)
 {
-    check_in_dir({
+    e2e::check_all(e2e::naming_the_dir({
         {"to HOME", "cd /\ncd\npwd\n", "@D\n", "", 0},
         {"HOME from the environment", "cd\npwd\n", "/usr/bin\n", "", 0, {}, {}, {"HOME=/usr/bin"}},
         {"HOME as changed by export", "export HOME=/\ncd\npwd\n", "/\n", "", 0},
@@ -224,87 +167,91 @@ TEST(Cd, WithoutArgumentGoesHome)
          {},
          {},
          {"HOME=/no/such/dir"}},
-    });
+    }));
 }
 
 TEST(Env, SortedKeyValueLines)
 {
     // Sorted by key, where bash's env keeps the order it was given.
-    check_clear_env({
-        // Keys compare byte by byte; a key that is a prefix of another comes first.
-        {"sorted by key",
-         "env\n",
-         "A=1\nAB=2\nA_=3\nB=4\nb=5\n",
-         "",
-         0,
-         {},
-         {},
-         {"b=5", "A_=3", "B=4", "AB=2", "A=1"}},
-        {"a value may hold '=' and blanks", "env\n", "K=a=b c\n", "", 0, {}, {}, {"K=a=b c"}},
-        {"an entry without '=' is skipped", "env\n", "A=1\n", "", 0, {}, {}, {"NOEQ", "A=1"}},
-        {"an argument is ignored (differs from bash)",
-         "env -i foo\n",
-         "A=1\n",
-         "",
-         0,
-         {},
-         {},
-         {"A=1"}},
-        {"export NAME shows NAME= in its place (differs from bash)",
-         "export M\nenv\n",
-         "A=1\nM=\nZ=2\n",
-         "",
-         0,
-         {},
-         {},
-         {"Z=2", "A=1"}},
-        {"export adds in sorted order",
-         "export C=3 A=1\nenv\n",
-         "A=1\nB=2\nC=3\n",
-         "",
-         0,
-         {},
-         {},
-         {"B=2"}},
-        {"unset removes", "unset B\nenv\n", "A=1\nC=3\n", "", 0, {}, {}, {"A=1", "B=2", "C=3"}},
-        {"into a pipe", "env | /bin/cat\n", "A=1\n", "", 0, {}, {}, {"A=1"}},
-        {"empty environment", "env\n", "", "", 0},
-    });
+    e2e::check_all(e2e::started_with(
+        {},
+        {
+            // Keys compare byte by byte; a key that is a prefix of another comes first.
+            {"sorted by key",
+             "env\n",
+             "A=1\nAB=2\nA_=3\nB=4\nb=5\n",
+             "",
+             0,
+             {},
+             {},
+             {"b=5", "A_=3", "B=4", "AB=2", "A=1"}},
+            {"a value may hold '=' and blanks", "env\n", "K=a=b c\n", "", 0, {}, {}, {"K=a=b c"}},
+            {"an entry without '=' is skipped", "env\n", "A=1\n", "", 0, {}, {}, {"NOEQ", "A=1"}},
+            {"an argument is ignored (differs from bash)",
+             "env -i foo\n",
+             "A=1\n",
+             "",
+             0,
+             {},
+             {},
+             {"A=1"}},
+            {"export NAME shows NAME= in its place (differs from bash)",
+             "export M\nenv\n",
+             "A=1\nM=\nZ=2\n",
+             "",
+             0,
+             {},
+             {},
+             {"Z=2", "A=1"}},
+            {"export adds in sorted order",
+             "export C=3 A=1\nenv\n",
+             "A=1\nB=2\nC=3\n",
+             "",
+             0,
+             {},
+             {},
+             {"B=2"}},
+            {"unset removes", "unset B\nenv\n", "A=1\nC=3\n", "", 0, {}, {}, {"A=1", "B=2", "C=3"}},
+            {"into a pipe", "env | /bin/cat\n", "A=1\n", "", 0, {}, {}, {"A=1"}},
+            {"empty environment", "env\n", "", "", 0},
+        }));
 }
 
 TEST(Export, Listing)
 {
-    check_clear_env({
-        {"declare -x lines in key order",
-         "export\n",
-         "declare -x A=\"1\"\ndeclare -x B=\"\"\n",
-         "",
-         0,
-         {},
-         {},
-         {"B=", "A=1"}},
-        {"quotes in a value are not escaped (differs from bash)",
-         "export\n",
-         "declare -x Q=\"say \"hi\"\"\n",
-         "",
-         0,
-         {},
-         {},
-         {"Q=say \"hi\""}},
-        {"export NAME lists NAME with an empty value (differs from bash)", "export A\nexport\n",
-         "declare -x A=\"\"\n", "", 0},
-        {"into a pipe", "export | /bin/cat\n", "declare -x A=\"1\"\n", "", 0, {}, {}, {"A=1"}},
-        {"empty environment writes nothing", "export\necho $?\n", "0\n", "", 0},
-        // An empty argument passes the name test and makes an entry with an empty key.
-        {"an empty key sorts first (differs from bash)",
-         "export ''\nexport\n",
-         "declare -x =\"\"\ndeclare -x B=\"1\"\n",
-         "",
-         0,
-         {},
-         {},
-         {"B=1"}},
-    });
+    e2e::check_all(e2e::started_with(
+        {},
+        {
+            {"declare -x lines in key order",
+             "export\n",
+             "declare -x A=\"1\"\ndeclare -x B=\"\"\n",
+             "",
+             0,
+             {},
+             {},
+             {"B=", "A=1"}},
+            {"quotes in a value are not escaped (differs from bash)",
+             "export\n",
+             "declare -x Q=\"say \"hi\"\"\n",
+             "",
+             0,
+             {},
+             {},
+             {"Q=say \"hi\""}},
+            {"export NAME lists NAME with an empty value (differs from bash)", "export A\nexport\n",
+             "declare -x A=\"\"\n", "", 0},
+            {"into a pipe", "export | /bin/cat\n", "declare -x A=\"1\"\n", "", 0, {}, {}, {"A=1"}},
+            {"empty environment writes nothing", "export\necho $?\n", "0\n", "", 0},
+            // An empty argument passes the name test and makes an entry with an empty key.
+            {"an empty key sorts first (differs from bash)",
+             "export ''\nexport\n",
+             "declare -x =\"\"\ndeclare -x B=\"1\"\n",
+             "",
+             0,
+             {},
+             {},
+             {"B=1"}},
+        }));
 }
 
 const char *const kExport1A = "bash: export: `1A': not a valid identifier\n";

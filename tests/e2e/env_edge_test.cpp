@@ -16,27 +16,6 @@ namespace
 
 const std::string kPath = "PATH=/usr/bin:/bin";
 
-struct Row {
-    std::string name, script, out, err;
-    int status;
-};
-
-// Every row is a fresh shell started with exactly `env`.
-void check_rows(const std::vector<std::string> &env, const std::vector<Row> &rows)
-{
-    for (const auto &row : rows) {
-        SCOPED_TRACE("case \"" + row.name + "\", script \"" + e2e::visible(row.script) + "\"");
-        e2e::Options opt;
-        opt.clear_env = true;
-        opt.env = env;
-        const auto run = e2e::run(row.script, opt);
-        EXPECT_FALSE(run->r.timed_out) << "the shell did not end in time";
-        EXPECT_EQ(run->r.out, row.out) << "stdout";
-        EXPECT_EQ(run->r.err, row.err) << "stderr";
-        EXPECT_EQ(run->r.status, row.status) << "exit status";
-    }
-}
-
 TEST(EnvEdge, FiveThousandVariables)
 {
     std::vector<std::pair<std::string, std::string>> vars;
@@ -54,19 +33,15 @@ TEST(EnvEdge, FiveThousandVariables)
     for (const auto &[key, value] : vars)
         sorted += key + "=" + value + "\n";
 
-    e2e::Options opt;
-    opt.clear_env = true;
-    opt.env = env;
-    const auto run = e2e::run("env | wc -l\nexport | wc -l\necho $V4321 $V0 $V4999\nenv > listed\n"
-                              "/usr/bin/env > seen\n",
-                              opt);
-    EXPECT_FALSE(run->r.timed_out);
-    EXPECT_EQ(run->r.out, "5001\n5001\nvalue4321 value0 value4999\n");
-    EXPECT_EQ(run->r.err, "");
-    EXPECT_EQ(run->r.status, 0);
-    EXPECT_TRUE(run->read("listed") == sorted) << "env is not the sorted table";
     // A program gets the same table, in the same order.
-    EXPECT_TRUE(run->read("seen") == sorted) << "the program's environment is not the sorted table";
+    e2e::check_all(e2e::started_with(env, {{"listed by env and by a program",
+                                            "env | wc -l\nexport | wc -l\necho $V4321 $V0 $V4999\n"
+                                            "env > listed\n/usr/bin/env > seen\n",
+                                            "5001\n5001\nvalue4321 value0 value4999\n",
+                                            "",
+                                            0,
+                                            {},
+                                            {{"listed", sorted}, {"seen", sorted}}}}));
 }
 
 TEST(EnvEdge, VariableOf100KiB)
@@ -77,25 +52,20 @@ TEST(EnvEdge, VariableOf100KiB)
     for (std::size_t i = 0; big.size() < 100 * 1024; i++)
         big += alphabet[(i * 7 + i / 61) % alphabet.size()];
     big[0] = 'B';
-    e2e::Options opt;
-    opt.clear_env = true;
-    opt.env = {kPath, "BIG=" + big};
     const std::string table_size = std::to_string(kPath.size() + 1 + 4 + big.size() + 1);
     // Twice the size is past what the kernel takes for one string of a program's table:
     // the built-ins still see it, programs cannot start (126) until it is gone.
-    const auto run = e2e::run("echo $BIG > out\n/bin/echo $BIG > out2\nenv | wc -c\n"
-                              "/usr/bin/env | wc -c\nexport COPY=$BIG\necho $COPY | wc -c\n"
-                              "export TWICE=$BIG$COPY\necho $TWICE > out3\nls -d /\necho $?\n"
-                              "unset TWICE\nls -d /\n",
-                              opt);
-    EXPECT_FALSE(run->r.timed_out);
-    EXPECT_EQ(run->r.out, table_size + "\n" + table_size + "\n" + std::to_string(big.size() + 1) +
-                              "\n126\n/\n");
-    EXPECT_EQ(run->r.err, "tindle: /usr/bin/ls: Argument list too long\n");
-    EXPECT_EQ(run->r.status, 0);
-    EXPECT_TRUE(run->read("out") == big + "\n") << "echo of the variable differs";
-    EXPECT_TRUE(run->read("out2") == big + "\n") << "/bin/echo of the variable differs";
-    EXPECT_TRUE(run->read("out3") == big + big + "\n") << "echo of the doubled variable differs";
+    e2e::check_all(e2e::started_with(
+        {kPath, "BIG=" + big},
+        {{"built-ins and programs",
+          "echo $BIG > out\n/bin/echo $BIG > out2\nenv | wc -c\n/usr/bin/env | wc -c\n"
+          "export COPY=$BIG\necho $COPY | wc -c\nexport TWICE=$BIG$COPY\necho $TWICE > out3\n"
+          "ls -d /\necho $?\nunset TWICE\nls -d /\n",
+          table_size + "\n" + table_size + "\n" + std::to_string(big.size() + 1) + "\n126\n/\n",
+          "tindle: /usr/bin/ls: Argument list too long\n",
+          0,
+          {},
+          {{"out", big + "\n"}, {"out2", big + "\n"}, {"out3", big + big + "\n"}}}}));
 }
 
 // Of a key given twice, the later string stands first: it is the one found and changed
@@ -103,7 +73,7 @@ TEST(EnvEdge, VariableOf100KiB)
 // earlier one.
 TEST(EnvEdge, KeyGivenTwice)
 {
-    check_rows(
+    e2e::check_all(e2e::started_with(
         {kPath, "X=1", "X=2"},
         {
             {"the later value is found", "echo $X\n", "2\n", "", 0},
@@ -115,25 +85,28 @@ TEST(EnvEdge, KeyGivenTwice)
             {"unset twice is the same", "unset X\nunset X\necho x$X\nenv\n", "x\n" + kPath + "\n",
              "", 0},
             {"export changes only the later", "export X=3\nenv\n", kPath + "\nX=3\nX=1\n", "", 0},
-        });
+        }));
     // The same rule for PATH: the later one is searched.
-    check_rows({"PATH=/nowhere", kPath},
-               {{"the later PATH is searched", "ls -d /\n", "/\n", "", 0}});
-    check_rows({kPath, "PATH=/nowhere"},
-               {{"the earlier PATH is not", "ls -d /\n", "", "ls: command not found\n", 127}});
+    e2e::check_all(e2e::started_with({"PATH=/nowhere", kPath},
+                                     {{"the later PATH is searched", "ls -d /\n", "/\n", "", 0}}));
+    e2e::check_all(e2e::started_with(
+        {kPath, "PATH=/nowhere"},
+        {{"the earlier PATH is not", "ls -d /\n", "", "ls: command not found\n", 127}}));
 }
 
 // Strings without '=' are skipped; the others are taken as usual.
 TEST(EnvEdge, StringWithoutEqualsIsSkipped)
 {
-    check_rows({"B=2", "NOEQ", kPath, "A=1", "ALSO_NO_EQUALS"},
-               {
-                   {"env", "env\n", "A=1\nB=2\n" + kPath + "\n", "", 0},
-                   {"a program", "/usr/bin/env\n", "A=1\nB=2\n" + kPath + "\n", "", 0},
-                   {"no such variable", "echo x$NOEQ $A$B\n", "x 12\n", "", 0},
-                   {"nothing to unset", "unset NOEQ\necho $?\nenv | wc -l\n", "0\n3\n", "", 0},
-               });
-    check_rows({"NOEQ"}, {{"only such strings", "env\necho x$NOEQ\n", "x\n", "", 0}});
+    e2e::check_all(e2e::started_with(
+        {"B=2", "NOEQ", kPath, "A=1", "ALSO_NO_EQUALS"},
+        {
+            {"env", "env\n", "A=1\nB=2\n" + kPath + "\n", "", 0},
+            {"a program", "/usr/bin/env\n", "A=1\nB=2\n" + kPath + "\n", "", 0},
+            {"no such variable", "echo x$NOEQ $A$B\n", "x 12\n", "", 0},
+            {"nothing to unset", "unset NOEQ\necho $?\nenv | wc -l\n", "0\n3\n", "", 0},
+        }));
+    e2e::check_all(
+        e2e::started_with({"NOEQ"}, {{"only such strings", "env\necho x$NOEQ\n", "x\n", "", 0}}));
 }
 
 // Keys are taken as written, whatever they hold; a byte of 128 or more sorts before
@@ -142,19 +115,19 @@ TEST(EnvEdge, StringWithoutEqualsIsSkipped)
 TEST(EnvEdge, UnusualKeys)
 {
     const std::string sorted = "\xe9=hi\n=x\n1A=x\nA=b=c\nA-B=y\nE=\n" + kPath + "\n";
-    check_rows({"A-B=y", "1A=x", "A=b=c", "=x", "\xe9=hi", "E=", kPath},
-               {
-                   {"env", "env\n", sorted, "", 0},
-                   {"a program", "/usr/bin/env\n", sorted, "", 0},
-                   {"values", "echo $A $A-B $1A x$E\n", "b=c y x x\n", "", 0},
-                   {"unset", "unset 1A A-B\necho $?\nenv\n",
-                    "0\n\xe9=hi\n=x\nA=b=c\nE=\n" + kPath + "\n", "", 0},
-               });
+    e2e::check_all(e2e::started_with({"A-B=y", "1A=x", "A=b=c", "=x", "\xe9=hi", "E=", kPath},
+                                     {
+                                         {"env", "env\n", sorted, "", 0},
+                                         {"a program", "/usr/bin/env\n", sorted, "", 0},
+                                         {"values", "echo $A $A-B $1A x$E\n", "b=c y x x\n", "", 0},
+                                         {"unset", "unset 1A A-B\necho $?\nenv\n",
+                                          "0\n\xe9=hi\n=x\nA=b=c\nE=\n" + kPath + "\n", "", 0},
+                                     }));
 }
 
 TEST(EnvEdge, EmptyEnvironment)
 {
-    check_rows(
+    e2e::check_all(e2e::started_with(
         {}, {
                 {"env prints nothing", "env\n", "", "", 0},
                 {"export prints nothing", "export\n", "", "", 0},
@@ -164,7 +137,7 @@ TEST(EnvEdge, EmptyEnvironment)
                 {"no variable has a value", "echo x$PATH$HOME\n", "x\n", "", 0},
                 {"no HOME for cd", "cd\necho $?\n", "1\n", "cd: HOME not set", 0},
                 {"export fills it", "export A=1\nenv\n/usr/bin/env\n", "A=1\nA=1\n", "", 0},
-            });
+            }));
 }
 
 } // namespace

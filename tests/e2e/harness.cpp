@@ -1,5 +1,7 @@
 #include "harness.h"
+#include "child.h"
 #include "scratch.h"
+#include "visible.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +35,6 @@ using Clock = std::chrono::steady_clock;
 
 using scratch::key_of;
 using scratch::remove_tree;
-using scratch::tmp_root;
 
 std::string make_scratch(const char *name = "tindle-e2e")
 {
@@ -71,58 +72,6 @@ bool write_file(const std::string &path, const std::string &content)
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     f.write(content.data(), static_cast<std::streamsize>(content.size()));
     return static_cast<bool>(f);
-}
-
-int decode_status(int ws)
-{
-    if (WIFEXITED(ws))
-        return WEXITSTATUS(ws);
-    if (WIFSIGNALED(ws))
-        return 128 + WTERMSIG(ws);
-    return -1;
-}
-
-// Everything the shell's child needs, made before fork.
-struct Start {
-    const char *dir;
-    int in, out, err;
-    const char *path;
-    char *const *argv;
-    char *const *envp;
-    const Options *opt;
-};
-
-// In the forked child: only async-signal-safe calls, and never a return.
-[[noreturn]] void exec_child(const Start &s)
-{
-    setsid();
-    struct sigaction dfl;
-    std::memset(&dfl, 0, sizeof dfl);
-    dfl.sa_handler = SIG_DFL;
-    for (int sig = 1; sig < NSIG; sig++)
-        sigaction(sig, &dfl, nullptr);
-    struct sigaction ign = dfl;
-    ign.sa_handler = SIG_IGN;
-    for (const int sig : s.opt->ignored)
-        sigaction(sig, &ign, nullptr);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (chdir(s.dir) != 0 || dup2(s.in, 0) < 0 || dup2(s.out, 1) < 0 || dup2(s.err, 2) < 0)
-        _exit(125);
-    close_range(3, ~0U, 0);
-    for (const auto &[resource, value] : s.opt->limits) {
-        const rlimit lim = {value, value};
-        if (setrlimit(resource, &lim) != 0)
-            _exit(125);
-    }
-    for (const int fd : s.opt->closed)
-        close(fd);
-    execve(s.path, s.argv, s.envp);
-    const char msg[] = "e2e harness: cannot execute the shell\n";
-    ssize_t ignored = write(2, msg, sizeof msg - 1);
-    (void)ignored;
-    _exit(127);
 }
 
 // One writer per FIFO: it opens the FIFO once, writes its content and ends.
@@ -411,11 +360,22 @@ std::unique_ptr<Run> run(const std::string &script, const Options &opt)
     argv.push_back(nullptr);
 
     const std::vector<pid_t> writers = start_fifo_writers(run->dir, opt);
-    const Start start = {run->dir.c_str(), in_read,     out_p[1],    err_p[1],
-                         argv[0],          argv.data(), envp.data(), &opt};
+    child::Setup start;
+    start.dir = run->dir.c_str();
+    start.path = argv[0];
+    start.argv = argv.data();
+    start.envp = envp.data();
+    start.in = in_read;
+    start.out = out_p[1];
+    start.err = err_p[1];
+    start.new_session = true;
+    start.ignored = &opt.ignored;
+    start.limits = &opt.limits;
+    start.closed = &opt.closed;
+    start.who = "e2e harness";
     const pid_t pid = fork();
     if (pid == 0)
-        exec_child(start);
+        child::exec_child(start);
     close_fd(in_read);
     close(out_p[1]);
     close(err_p[1]);
@@ -518,7 +478,7 @@ std::unique_ptr<Run> run(const std::string &script, const Options &opt)
     close_fd(err_fd);
     stop_fifo_writers(writers);
     if (reaped)
-        run->r.status = decode_status(ws);
+        run->r.status = child::decode_status(ws);
     if (!log_dir.empty()) {
         // A run killed by the timeout (already a failure) leaves no summary.
         if (reaped && !run->r.timed_out) {
@@ -532,32 +492,102 @@ std::unique_ptr<Run> run(const std::string &script, const Options &opt)
     return run;
 }
 
+namespace
+{
+
+std::string with_dir(std::string s, const std::string &dir)
+{
+    const std::string parent = dir.substr(0, dir.rfind('/'));
+    for (const auto &[mark, with] : {std::pair{"@D", dir}, std::pair{"@P", parent}}) {
+        for (std::size_t at = s.find(mark); at != std::string::npos;
+             at = s.find(mark, at + with.size()))
+            s.replace(at, 2, with);
+    }
+    return s;
+}
+
+// Scripts longer than this are left out of the failure message.
+constexpr std::size_t kShownScript = 400;
+
+} // namespace
+
 void check(const Case &c, const std::string &binary)
 {
-    SCOPED_TRACE("case \"" + c.name + "\", script \"" + visible(c.script) + "\"");
+    SCOPED_TRACE("case \"" + c.name + "\"" + (c.opt.stdin_pipe ? ", piped" : "") +
+                 (c.script.size() > kShownScript ? std::string()
+                                                 : ", script \"" + visible(c.script) + "\""));
     Options opt = c.opt;
     opt.env.insert(opt.env.end(), c.env.begin(), c.env.end());
     opt.files.insert(c.before.begin(), c.before.end());
     if (!binary.empty())
         opt.binary = binary;
     const auto run = e2e::run(c.script, opt);
+    auto expected = [&](const std::string &s) { return c.dir_marks ? with_dir(s, run->dir) : s; };
     EXPECT_FALSE(run->r.timed_out) << "the shell did not end in time";
-    EXPECT_EQ(run->r.out, c.out) << "stdout";
-    EXPECT_EQ(run->r.err, c.err) << "stderr";
+    EXPECT_TRUE(same_bytes(run->r.out, expected(c.out))) << "stdout";
+    EXPECT_TRUE(same_bytes(run->r.err, expected(c.err))) << "stderr";
     EXPECT_EQ(run->r.status, c.status) << "exit status";
     for (const auto &[rel, content] : c.after) {
         if (!run->exists(rel)) {
             ADD_FAILURE() << "expected file " << rel << " is missing";
             continue;
         }
-        EXPECT_EQ(run->read(rel), content) << "contents of " << rel;
+        EXPECT_TRUE(same_bytes(run->read(rel), expected(content))) << "contents of " << rel;
     }
+    for (const auto &rel : c.absent)
+        EXPECT_FALSE(run->exists(rel)) << rel << " was made";
 }
 
 void check_all(const std::vector<Case> &cases, const std::string &binary)
 {
     for (const auto &c : cases)
         check(c, binary);
+}
+
+std::vector<Case> on_file_and_pipe(std::vector<Case> rows)
+{
+    std::vector<Case> both;
+    for (const bool pipe : {false, true}) {
+        for (Case row : rows) {
+            row.opt.stdin_pipe = pipe;
+            both.push_back(std::move(row));
+        }
+    }
+    return both;
+}
+
+std::vector<Case> started_with(const std::vector<std::string> &env, std::vector<Case> rows)
+{
+    for (Case &row : rows) {
+        row.opt.clear_env = true;
+        row.opt.env = env;
+    }
+    return rows;
+}
+
+std::vector<Case> naming_the_dir(std::vector<Case> rows)
+{
+    for (Case &row : rows)
+        row.dir_marks = true;
+    return rows;
+}
+
+testing::AssertionResult same_bytes(const std::string &got, const std::string &want)
+{
+    if (got == want)
+        return testing::AssertionSuccess();
+    constexpr std::size_t kWhole = 200;
+    if (got.size() <= kWhole && want.size() <= kWhole)
+        return testing::AssertionFailure()
+               << "got \"" << visible(got) << "\", expected \"" << visible(want) << "\"";
+    std::size_t i = 0;
+    while (i < got.size() && i < want.size() && got[i] == want[i])
+        i++;
+    const std::size_t from = i < 20 ? 0 : i - 20;
+    return testing::AssertionFailure()
+           << got.size() << " bytes, expected " << want.size() << "; first difference at " << i
+           << ": got \"" << visible(got.substr(std::min(from, got.size()), 60)) << "\", expected \""
+           << visible(want.substr(std::min(from, want.size()), 60)) << "\"";
 }
 
 std::string repeat(const std::string &s, std::size_t n)
@@ -571,32 +601,7 @@ std::string repeat(const std::string &s, std::size_t n)
 
 std::string visible(const std::string &s)
 {
-    std::string r;
-    for (const unsigned char ch : s) {
-        switch (ch) {
-        case '\n':
-            r += "\\n";
-            break;
-        case '\t':
-            r += "\\t";
-            break;
-        case '\r':
-            r += "\\r";
-            break;
-        case '\\':
-            r += "\\\\";
-            break;
-        default:
-            if (ch < 0x20 || ch >= 0x7f) {
-                char hex[8];
-                std::snprintf(hex, sizeof hex, "\\x%02x", ch);
-                r += hex;
-            } else {
-                r += static_cast<char>(ch);
-            }
-        }
-    }
-    return r;
+    return text::visible(s);
 }
 
 } // namespace e2e

@@ -2,6 +2,7 @@
 // what it wrote, its status and the files it left with a table row.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 
 #include <cstddef>
@@ -78,12 +79,29 @@ struct Case {
     std::map<std::string, std::string> after = {};  // files expected after (exact contents)
     std::vector<std::string> env = {};              // extra env
     Options opt = {}; // how the shell is started; env and before above are added to it
+    std::vector<std::string> absent = {}; // files that must not exist after the run
+    // "@D" in out, err and the contents of after stands for the scratch directory, "@P" for
+    // its parent.
+    bool dir_marks = false;
 };
 
-// Runs one row and EXPECTs each field, with the row's name and script in the failure message.
+// Runs one row and EXPECTs each field, with the row's name, its standard input when piped and
+// its script (unless long) in the failure message.
 void check(const Case &c, const std::string &binary = "");
 // Every row of a table, in order.
 void check_all(const std::vector<Case> &cases, const std::string &binary = "");
+
+// The rows twice: the script on a seekable file, then on a pipe, which the shell cannot seek
+// back on.
+std::vector<Case> on_file_and_pipe(std::vector<Case> rows);
+// The rows started with exactly `env` and then each row's own env as the process environment.
+std::vector<Case> started_with(const std::vector<std::string> &env, std::vector<Case> rows);
+// The rows with dir_marks set: their expected texts name the scratch directory.
+std::vector<Case> naming_the_dir(std::vector<Case> rows);
+
+// Equal bytes; otherwise the sizes and where they first part, so that a big output does not
+// flood the failure message.
+testing::AssertionResult same_bytes(const std::string &got, const std::string &want);
 
 // `s` written `n` times: big inputs and files for tables.
 std::string repeat(const std::string &s, std::size_t n);

@@ -1,10 +1,13 @@
 // The runner itself, driven with /bin/sh so that it is known to work before any table that
 // relies on it is read.
+#include "cksum.h"
 #include "harness.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace
 {
@@ -146,6 +149,72 @@ TEST(Harness, CheckComparesEveryField)
     EXPECT_NONFATAL_FAILURE(
         e2e::check({"missing file", script, "o\n", "e\n", 3, {}, {{"none", ""}}}, "/bin/sh"),
         "none is missing");
+    EXPECT_NONFATAL_FAILURE(
+        e2e::check({"made file", script, "o\n", "e\n", 3, {}, {}, {}, {}, {"made"}}, "/bin/sh"),
+        "made was made");
+    e2e::check({"absent file", script, "o\n", "e\n", 3, {}, {}, {}, {}, {"none"}}, "/bin/sh");
+}
+
+TEST(Harness, CheckNamesTheScratchDirectory)
+{
+    const char *const script = "pwd\npwd > f\ncd ..\npwd >&2\n";
+    e2e::check_all(e2e::naming_the_dir({{"marks", script, "@D\n", "@P\n", 0, {}, {{"f", "@D\n"}}}}),
+                   "/bin/sh");
+    EXPECT_NONFATAL_FAILURE(e2e::check({"no marks", "pwd\n", "@D\n", "", 0}, "/bin/sh"), "stdout");
+}
+
+TEST(Harness, TableTransforms)
+{
+    const std::vector<e2e::Case> rows = {{"a", "", "", "", 0}, {"b", "", "", "", 0}};
+    const std::vector<e2e::Case> both = e2e::on_file_and_pipe(rows);
+    ASSERT_EQ(both.size(), 4u);
+    for (std::size_t i = 0; i < both.size(); i++) {
+        EXPECT_EQ(both[i].name, rows[i % 2].name);
+        EXPECT_EQ(both[i].opt.stdin_pipe, i >= 2);
+    }
+    e2e::check_all(e2e::on_file_and_pipe(
+                       {{"kind", "stat -L -c %F /dev/stdin | grep -c '^[rf]'\n", "1\n", "", 0}}),
+                   "/bin/sh");
+
+    e2e::check_all(e2e::started_with({"A=1"}, {{"only the given entries",
+                                                "/usr/bin/env | /usr/bin/grep -v '^PWD='\n",
+                                                "A=1\nB=2\n",
+                                                "",
+                                                0,
+                                                {},
+                                                {},
+                                                {"B=2"}}}),
+                   "/bin/sh");
+}
+
+TEST(Harness, SameBytesTellsWhereBigTextsPart)
+{
+    EXPECT_TRUE(e2e::same_bytes("abc", "abc"));
+    const std::string big(1000, 'x');
+    std::string other = big;
+    other[700] = 'y';
+    const testing::AssertionResult r = e2e::same_bytes(other, big);
+    EXPECT_FALSE(r);
+    EXPECT_NE(std::string(r.message()).find("first difference at 700"), std::string::npos)
+        << r.message();
+    EXPECT_LT(std::string(r.message()).size(), 300u);
+}
+
+// The checksum helper that big-output rows rely on, against known values and the program.
+TEST(Harness, CksumAgreesWithThePosixProgram)
+{
+    EXPECT_EQ(e2e::cksum(""), 4294967295U);
+    EXPECT_EQ(e2e::cksum("a\n"), 2418082923U);
+    EXPECT_EQ(e2e::cksum("123456789"), 930766865U);
+    EXPECT_EQ(e2e::cksum_line(e2e::repeat("0123456789", 1000)), "1875919722 10000\n");
+
+    std::mt19937 rng(20240611u);
+    std::string bytes;
+    for (std::size_t i = 0; i < 300000; i++)
+        bytes += static_cast<char>(rng() & 0xFF);
+    e2e::check(
+        {"cksum of every byte value", "cksum < f\n", e2e::cksum_line(bytes), "", 0, {{"f", bytes}}},
+        "/bin/sh");
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // Large and hostile input: here-documents of every awkward size, endless writers, very long
 // lines, every byte value, and what a long script leaves behind in the shell.
+#include "cksum.h"
 #include "harness.h"
+#include "scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -22,44 +25,6 @@ namespace
 
 constexpr std::size_t kKiB = 1024;
 constexpr std::size_t kMiB = 1024 * kKiB;
-
-// Checksum as POSIX cksum computes it: CRC-32 (MSB first) over the bytes, then over the
-// length, least significant byte first, complemented.
-std::uint32_t cksum(const std::string &data)
-{
-    static const std::array<std::uint32_t, 256> table = [] {
-        std::array<std::uint32_t, 256> t{};
-        for (std::uint32_t i = 0; i < 256; i++) {
-            std::uint32_t c = i << 24;
-            for (int bit = 0; bit < 8; bit++)
-                c = (c & 0x80000000U) != 0 ? (c << 1) ^ 0x04C11DB7U : c << 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    std::uint32_t crc = 0;
-    auto feed = [&](unsigned char b) { crc = (crc << 8) ^ table[((crc >> 24) ^ b) & 0xFF]; };
-    for (const char ch : data)
-        feed(static_cast<unsigned char>(ch));
-    for (std::size_t n = data.size(); n != 0; n >>= 8)
-        feed(static_cast<unsigned char>(n & 0xFF));
-    return ~crc;
-}
-
-// Equal strings, or where they first part: big outputs must not flood the failure message.
-testing::AssertionResult same_bytes(const std::string &got, const std::string &want)
-{
-    if (got == want)
-        return testing::AssertionSuccess();
-    std::size_t i = 0;
-    while (i < got.size() && i < want.size() && got[i] == want[i])
-        i++;
-    const std::size_t from = i < 20 ? 0 : i - 20;
-    return testing::AssertionFailure()
-           << got.size() << " bytes, expected " << want.size() << "; first difference at " << i
-           << ": got \"" << e2e::visible(got.substr(from, 60)) << "\", expected \""
-           << e2e::visible(want.substr(from, 60)) << "\"";
-}
 
 // Lines of `n` bytes in all, each ending in "\n", of bytes 1 to 255. Mostly short lines, now
 // and then one across the reader's 4 KiB block; never the delimiter.
@@ -101,23 +66,29 @@ std::string make_doc(std::size_t size, bool long_line)
     return doc + short_lines(rng, size - doc.size());
 }
 
-// The document written into a file by one command and piped into cksum by another.
-void check_doc(std::size_t size, bool long_line, bool pipe)
+// The document written into a file by one command and piped into cksum by another; with
+// only_cksum, just the second.
+e2e::Case doc_case(const std::string &name, const std::string &doc, bool only_cksum = false)
 {
-    SCOPED_TRACE(std::to_string(size) + " bytes" + (long_line ? ", with a long line" : "") +
-                 (pipe ? ", piped" : ", seekable"));
-    const std::string doc = make_doc(size, long_line);
-    ASSERT_EQ(doc.size(), size);
-    e2e::Options opt;
-    opt.stdin_pipe = pipe;
-    opt.timeout_ms = 100000;
-    const auto run = e2e::run(
-        "cat << EOF > out\n" + doc + "EOF\ncat << EOF | cksum\n" + doc + "EOF\necho done\n", opt);
-    EXPECT_FALSE(run->r.timed_out) << "the shell did not end in time";
-    EXPECT_EQ(run->r.out, std::to_string(cksum(doc)) + " " + std::to_string(size) + "\ndone\n");
-    EXPECT_EQ(run->r.err, "");
-    EXPECT_EQ(run->r.status, 0);
-    EXPECT_TRUE(same_bytes(run->read("out"), doc)) << "contents of out";
+    e2e::Case c{name, "", e2e::cksum_line(doc) + "done\n", "", 0};
+    c.script = "cat << EOF | cksum\n" + doc + "EOF\necho done\n";
+    if (!only_cksum) {
+        c.script = "cat << EOF > out\n" + doc + "EOF\n" + c.script;
+        c.after = {{"out", doc}};
+    }
+    c.opt.timeout_ms = 100000;
+    return c;
+}
+
+// Numbered lines of varying length, so a lost, doubled or moved piece shows.
+std::string numbered_lines(std::size_t at_least)
+{
+    std::string doc;
+    doc.reserve(at_least + 256);
+    for (std::size_t i = 0; doc.size() < at_least; i++)
+        doc += "line " + std::to_string(i) + " " +
+               std::string(i % 97, static_cast<char>('a' + i % 26)) + "\n";
+    return doc;
 }
 
 // A small /bin/sh script that starts the shell the way a careless parent might; `body` runs
@@ -127,14 +98,11 @@ class Launcher
   public:
     explicit Launcher(std::string body)
     {
-        const char *tmp = std::getenv("TMPDIR");
-        std::string tmpl =
-            std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/tindle-launcher-XXXXXX";
-        if (mkdtemp(tmpl.data()) == nullptr) {
+        dir_ = scratch::make("tindle-launcher");
+        if (dir_.empty()) {
             ADD_FAILURE() << "cannot make a directory for the launcher";
             return;
         }
-        dir_ = tmpl;
         path_ = dir_ + "/launch";
         const std::string mark = "@SHELL@";
         body.replace(body.find(mark), mark.size(), std::string("'") + TINDLE_BIN + "'");
@@ -146,10 +114,8 @@ class Launcher
     }
     ~Launcher()
     {
-        if (!path_.empty())
-            unlink(path_.c_str());
         if (!dir_.empty())
-            rmdir(dir_.c_str());
+            scratch::remove_tree(dir_);
     }
     Launcher(const Launcher &) = delete;
     Launcher &operator=(const Launcher &) = delete;
@@ -168,41 +134,71 @@ std::string with_signals(const std::string &env_options)
     return "exec /usr/bin/env " + env_options + " @SHELL@";
 }
 
-TEST(Hostile, ChecksumHelperAgreesWithCksum)
-{
-    // Values from cksum(1).
-    EXPECT_EQ(cksum(""), 4294967295U);
-    EXPECT_EQ(cksum("a\n"), 2418082923U);
-    EXPECT_EQ(cksum(e2e::repeat("0123456789", 1000)), 1875919722U);
-}
-
 TEST(Hostile, HereDocumentsOfAwkwardSizesArriveWhole)
 {
-    for (const bool pipe : {false, true})
-        for (const std::size_t size :
-             {std::size_t{0}, std::size_t{1}, 4095 * std::size_t{1}, 4 * kKiB, 4 * kKiB + 1,
-              64 * kKiB - 1, 64 * kKiB, 64 * kKiB + 1, kMiB})
-            for (const bool long_line : {false, true})
-                check_doc(size, long_line, pipe);
+    std::vector<e2e::Case> rows;
+    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, 4095 * std::size_t{1}, 4 * kKiB,
+                                   4 * kKiB + 1, 64 * kKiB - 1, 64 * kKiB, 64 * kKiB + 1, kMiB})
+        for (const bool long_line : {false, true}) {
+            const std::string doc = make_doc(size, long_line);
+            EXPECT_EQ(doc.size(), size);
+            rows.push_back(doc_case(
+                std::to_string(size) + " bytes" + (long_line ? ", a long line" : ""), doc));
+        }
+    e2e::check_all(e2e::on_file_and_pipe(rows));
 }
 
-// Ten MiB each; split so that each stays well inside the per-test time limit, since piped
-// input is read a byte at a time.
-TEST(Hostile, TenMiBHereDocumentSeekable)
+// Far past the 64 KiB a pipe holds: a document must neither hang nor lose a byte, on its way
+// into a program and into a file. A row each, so that each stays well inside the per-test
+// time limit: on a pipe the shell takes a byte per read, so that nothing past the delimiter
+// is consumed.
+struct TenMiBRow {
+    const char *name;
+    std::string (*doc)();
+    bool piped;
+    bool only_cksum;
+};
+
+std::string numbered_10mib()
 {
-    check_doc(10 * kMiB, false, false);
-    check_doc(10 * kMiB, true, false);
+    return numbered_lines(10 * kMiB);
+}
+std::string short_lines_10mib()
+{
+    return make_doc(10 * kMiB, false);
+}
+std::string long_line_10mib()
+{
+    return make_doc(10 * kMiB, true);
 }
 
-TEST(Hostile, TenMiBHereDocumentPiped)
+// Shown in the test's listing in place of its bytes.
+void PrintTo(const TenMiBRow &row, std::ostream *os)
 {
-    check_doc(10 * kMiB, false, true);
+    *os << row.name;
 }
 
-TEST(Hostile, TenMiBHereDocumentWithALongLinePiped)
+class TenMiB : public testing::TestWithParam<TenMiBRow>
 {
-    check_doc(10 * kMiB, true, true);
+};
+
+TEST_P(TenMiB, HereDocumentArrivesWhole)
+{
+    e2e::Case c = doc_case(GetParam().name, GetParam().doc(), GetParam().only_cksum);
+    c.opt.stdin_pipe = GetParam().piped;
+    e2e::check(c);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Hostile, TenMiB,
+    testing::Values(TenMiBRow{"NumberedLinesFromAFile", numbered_10mib, false, false},
+                    // One document on a pipe: the long wait is paid once.
+                    TenMiBRow{"NumberedLinesFromAPipe", numbered_10mib, true, true},
+                    TenMiBRow{"ShortLinesFromAFile", short_lines_10mib, false, false},
+                    TenMiBRow{"ALongLineFromAFile", long_line_10mib, false, false},
+                    TenMiBRow{"ShortLinesFromAPipe", short_lines_10mib, true, false},
+                    TenMiBRow{"ALongLineFromAPipe", long_line_10mib, true, false}),
+    [](const testing::TestParamInfo<TenMiBRow> &info) { return std::string(info.param.name); });
 
 TEST(Hostile, EndlessWritersEndWhenTheReaderStops)
 {
@@ -233,34 +229,24 @@ TEST(Hostile, LongLines)
             line.back() = 'z';
         return line;
     };
-    struct Row {
-        std::string name, line, out;
+    // The line, then a line that shows the shell read on after it.
+    std::vector<e2e::Case> rows;
+    auto row = [&rows](const std::string &name, const std::string &line, const std::string &out) {
+        rows.push_back({name, line + "\necho next\n", out + "\nnext\n", "", 0});
     };
-    std::vector<Row> rows;
     for (const std::size_t size :
          {4095 * std::size_t{1}, 4 * kKiB, 4 * kKiB + 1, 64 * kKiB - 1, 64 * kKiB, 64 * kKiB + 1})
         for (const std::string command : {"echo", "/bin/echo"}) {
             const std::string name = std::to_string(size) + " bytes, " + command;
             const std::string many = words(command, size);
-            rows.push_back({name + " of many words", many, many.substr(command.size() + 1)});
+            row(name + " of many words", many, many.substr(command.size() + 1));
             const std::string one(size - command.size() - 1, 'q');
-            rows.push_back({name + " of one word", command + " " + one, one});
+            row(name + " of one word", command + " " + one, one);
             const std::string quoted = words("x", size - command.size() - 3);
-            rows.push_back({name + " of one double-quoted word with blanks",
-                            command + " \"" + quoted + "\"", quoted});
+            row(name + " of one double-quoted word with blanks", command + " \"" + quoted + "\"",
+                quoted);
         }
-    for (const bool pipe : {false, true}) {
-        for (const auto &row : rows) {
-            SCOPED_TRACE(row.name + (pipe ? ", piped" : ", seekable"));
-            e2e::Options opt;
-            opt.stdin_pipe = pipe;
-            const auto run = e2e::run(row.line + "\necho next\n", opt);
-            EXPECT_FALSE(run->r.timed_out);
-            EXPECT_TRUE(same_bytes(run->r.out, row.out + "\nnext\n")) << "stdout";
-            EXPECT_EQ(run->r.err, "");
-            EXPECT_EQ(run->r.status, 0);
-        }
-    }
+    e2e::check_all(e2e::on_file_and_pipe(rows));
 }
 
 TEST(Hostile, EveryByteValueOnOneLine)
@@ -282,21 +268,13 @@ TEST(Hostile, EveryByteValueOnOneLine)
         if (std::string("'\"$|<> \n").find(static_cast<char>(b)) == std::string::npos)
             plain += static_cast<char>(b);
     ASSERT_EQ(plain.size(), 247U);
-    for (const bool pipe : {false, true}) {
-        for (const std::string command : {"echo", "/bin/echo"}) {
-            SCOPED_TRACE(command + (pipe ? ", piped" : ", seekable"));
-            e2e::Options opt;
-            opt.stdin_pipe = pipe;
-            const auto run = e2e::run(command + " " + word + "\n" + command + " x" + word + " " +
-                                          word + "\n" + command + " " + plain + "\n",
-                                      opt);
-            EXPECT_FALSE(run->r.timed_out);
-            EXPECT_TRUE(
-                same_bytes(run->r.out, bytes + "\nx" + bytes + " " + bytes + "\n" + plain + "\n"));
-            EXPECT_EQ(run->r.err, "");
-            EXPECT_EQ(run->r.status, 0);
-        }
-    }
+    std::vector<e2e::Case> rows;
+    for (const std::string command : {"echo", "/bin/echo"})
+        rows.push_back({command,
+                        command + " " + word + "\n" + command + " x" + word + " " + word + "\n" +
+                            command + " " + plain + "\n",
+                        bytes + "\nx" + bytes + " " + bytes + "\n" + plain + "\n", "", 0});
+    e2e::check_all(e2e::on_file_and_pipe(rows));
 }
 
 // A program gets the signals as the shell was started with them, as in bash: what was
@@ -389,17 +367,9 @@ TEST(Hostile, ThousandLinesLeaveNoDescriptorAndNoChild)
               "while read k v r; do [ \"$k\" = State: ] && s=\"$v $r\"; "
               "[ \"$k\" = PPid: ] && [ \"$v\" = $PPID ] && echo \"child ${p#/proc/}: $s\"; "
               "done < $p/status; done 2> /dev/null; echo no other child'\n";
-    for (const bool pipe : {false, true}) {
-        SCOPED_TRACE(pipe ? "piped" : "seekable");
-        e2e::Options opt;
-        opt.stdin_pipe = pipe;
-        opt.timeout_ms = 100000;
-        const auto run = e2e::run(script, opt);
-        EXPECT_FALSE(run->r.timed_out);
-        EXPECT_EQ(run->r.out, "0\n1\n2\nno other child\n");
-        EXPECT_TRUE(same_bytes(run->r.err, err)) << "stderr";
-        EXPECT_EQ(run->r.status, 0);
-    }
+    e2e::Case c{"a thousand lines", script, "0\n1\n2\nno other child\n", err, 0};
+    c.opt.timeout_ms = 100000;
+    e2e::check_all(e2e::on_file_and_pipe({c}));
 }
 
 // Standard input handed over non-blocking, its writer a line behind: an empty pipe is not
@@ -413,21 +383,6 @@ TEST(Hostile, NonBlockingStandardInputIsWaitedFor)
     e2e::check_all({{"lines and a here-document",
                      "echo a\ncat << EOF\nd1\nd2\nEOF\necho b\nexit 4\n", "a\nd1\nd2\nb\n", "", 4}},
                    slow.path());
-}
-
-TEST(Hostile, StatusOfAProgramEndedBySignal)
-{
-    e2e::check_all({
-        {"SIGINT", "sh -c 'kill -INT $$'\necho $?\n", "130\n", "", 0},
-        {"SIGQUIT", "sh -c 'kill -QUIT $$'\necho $?\n", "131\n", "", 0},
-        {"SIGTERM", "sh -c 'kill -TERM $$'\necho $?\n", "143\n", "", 0},
-        {"SIGKILL", "sh -c 'kill -KILL $$'\necho $?\n", "137\n", "", 0},
-        {"as the shell's own status", "sh -c 'kill -TERM $$'\n", "", "", 143},
-        {"last of a pipeline", "true | sh -c 'kill -INT $$'\necho $?\n", "130\n", "", 0},
-        {"not last of a pipeline", "sh -c 'kill -INT $$' | true\necho $?\n", "0\n", "", 0},
-        {"the shell goes on", "sh -c 'kill -KILL $$'\nsh -c 'kill -INT $$'\necho on\n", "on\n", "",
-         0},
-    });
 }
 
 } // namespace

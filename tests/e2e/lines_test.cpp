@@ -1,6 +1,7 @@
 // What a typed line means: quotes and blanks, operators with or without blanks, `$`
 // references, the command list a line makes, and the lines that are refused.
 #include "harness.h"
+#include "messages.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,8 @@ namespace
 
 using e2e::Case;
 
-const char *const kQuote = "tindle: Quote is not closed\n";
-const char *const kPipe = "tindle: Pipe must be followed and preced by a command or redirection\n";
+using msg::kPipe;
+using msg::kQuote;
 
 TEST(Lines, QuotesAndBlanksMakeTheWords)
 {

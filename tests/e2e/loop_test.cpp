@@ -1,17 +1,15 @@
 // The read loop on standard input that is not a terminal: no prompt, no echo, a line at a
 // time, and the shell's exit status.
 #include "harness.h"
+#include "messages.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
 
-using e2e::Case;
-
-const char *const kQuote = "tindle: Quote is not closed\n";
-// Written in two pieces; together they make one line.
-const char *const kPipe = "tindle: Pipe must be followed and preced by a command or redirection\n";
+using msg::kPipe;
+using msg::kQuote;
 
 TEST(Loop, RunsLinesWithoutPromptOrEcho)
 {
@@ -81,10 +79,16 @@ TEST(Loop, SyntaxErrorsEndTheShellWithStatus2)
 
 TEST(Loop, RejectedRunMakesNoFile)
 {
-    const auto run = e2e::run("echo a >>> f\n");
-    EXPECT_EQ(run->r.err, "tindle: too many > in a row\n");
-    EXPECT_EQ(run->r.status, 2);
-    EXPECT_FALSE(run->exists("f"));
+    e2e::check({"three >",
+                "echo a >>> f\n",
+                "",
+                "tindle: too many > in a row\n",
+                2,
+                {},
+                {},
+                {},
+                {},
+                {"f"}});
 }
 
 TEST(Loop, StatusVariable)
@@ -120,27 +124,12 @@ TEST(Loop, VariantEndsOnARejectedRedirection)
 // could seek back on its input or not.
 TEST(Loop, NothingIsConsumedPastTheLineBeforeItRuns)
 {
-    const struct {
-        const char *name, *script, *out;
-    } rows[] = {
-        {"one line for cat", "cat\nrest\n", "rest\n"},
-        {"two lines for cat", "cat\nrest one\nrest two\n", "rest one\nrest two\n"},
-        {"after a first line", "echo a\ncat\nrest\n", "a\nrest\n"},
-        {"no final line end", "cat\nrest", "rest"},
-    };
-    for (const bool pipe : {false, true}) {
-        for (const auto &row : rows) {
-            SCOPED_TRACE(std::string(row.name) + (pipe ? ", piped" : ", seekable") + ", script \"" +
-                         e2e::visible(row.script) + "\"");
-            e2e::Options opt;
-            opt.stdin_pipe = pipe;
-            const auto run = e2e::run(row.script, opt);
-            EXPECT_FALSE(run->r.timed_out);
-            EXPECT_EQ(run->r.out, row.out);
-            EXPECT_EQ(run->r.err, "");
-            EXPECT_EQ(run->r.status, 0);
-        }
-    }
+    e2e::check_all(e2e::on_file_and_pipe({
+        {"one line for cat", "cat\nrest\n", "rest\n", "", 0},
+        {"two lines for cat", "cat\nrest one\nrest two\n", "rest one\nrest two\n", "", 0},
+        {"after a first line", "echo a\ncat\nrest\n", "a\nrest\n", "", 0},
+        {"no final line end", "cat\nrest", "rest", "", 0},
+    }));
 }
 
 } // namespace

@@ -11,31 +11,6 @@
 namespace
 {
 
-using e2e::Case;
-
-// Runs with exactly `env` as the process environment.
-void check_clear_env(const std::vector<Case> &rows)
-{
-    for (const auto &row : rows) {
-        SCOPED_TRACE("case \"" + row.name + "\", script \"" + e2e::visible(row.script) + "\"");
-        e2e::Options opt;
-        opt.clear_env = true;
-        opt.env = row.env;
-        opt.files = row.before;
-        const auto run = e2e::run(row.script, opt);
-        EXPECT_FALSE(run->r.timed_out) << "the shell did not end in time";
-        // A big listing is compared without printing it.
-        if (row.out.size() < 4096) {
-            EXPECT_EQ(run->r.out, row.out) << "stdout";
-        } else {
-            EXPECT_EQ(run->r.out.size(), row.out.size()) << "stdout size";
-            EXPECT_TRUE(run->r.out == row.out) << "stdout differs";
-        }
-        EXPECT_EQ(run->r.err, row.err) << "stderr";
-        EXPECT_EQ(run->r.status, row.status) << "exit status";
-    }
-}
-
 TEST(Pipeline, JoinsCommands)
 {
     e2e::check_all({
@@ -85,26 +60,42 @@ TEST(Pipeline, BuiltinsRunInTheShell)
 // Whether a command after exit ran shows in the file it would make.
 TEST(Pipeline, ExitEndsTheWalk)
 {
-    const struct {
-        const char *name, *script;
-        int status;
-        bool made;
-    } rows[] = {
-        {"exit | touch: touch never runs (differs from bash)", "exit | touch made\necho no\n", 0,
-         false},
-        {"exit 3 | touch (differs from bash)", "exit 3 | touch made\n", 3, false},
-        {"touch | exit: touch has run (differs from bash)", "touch made | exit 4\necho no\n", 4,
-         true},
-        {"refused exit | touch: touch runs", "exit 1 2 | touch made\n", 0, true},
-    };
-    for (const auto &row : rows) {
-        SCOPED_TRACE(std::string("case \"") + row.name + "\"");
-        const auto run = e2e::run(row.script);
-        EXPECT_FALSE(run->r.timed_out);
-        EXPECT_EQ(run->r.out, "");
-        EXPECT_EQ(run->r.status, row.status);
-        EXPECT_EQ(run->exists("made"), row.made);
-    }
+    e2e::check_all({
+        {"exit | touch: touch never runs (differs from bash)",
+         "exit | touch made\necho no\n",
+         "",
+         "",
+         0,
+         {},
+         {},
+         {},
+         {},
+         {"made"}},
+        {"exit 3 | touch (differs from bash)",
+         "exit 3 | touch made\n",
+         "",
+         "",
+         3,
+         {},
+         {},
+         {},
+         {},
+         {"made"}},
+        {"touch | exit: touch has run (differs from bash)",
+         "touch made | exit 4\necho no\n",
+         "",
+         "",
+         4,
+         {},
+         {{"made", ""}}},
+        {"refused exit | touch: touch runs",
+         "exit 1 2 | touch made\n",
+         "",
+         "tindle: exit too many arguments",
+         0,
+         {},
+         {{"made", ""}}},
+    });
 }
 
 TEST(Programs, LookedUpInPath)
@@ -196,34 +187,36 @@ TEST(Programs, SeeTheEnvironmentSorted)
 {
     // Sorted by key, where bash hands on the order it was given.
     const std::vector<std::string> env = {"ZEBRA=z", "PATH=/usr/bin:/bin", "APPLE=a"};
-    check_clear_env({
-        {"the process environment",
-         "/usr/bin/env\n",
-         "APPLE=a\nPATH=/usr/bin:/bin\nZEBRA=z\n",
-         "",
-         0,
-         {},
-         {},
-         env},
-        {"with exported variables",
-         "export MANGO=m BANANA=b\n/usr/bin/env\n",
-         "APPLE=a\nBANANA=b\nMANGO=m\nPATH=/usr/bin:/bin\nZEBRA=z\n",
-         "",
-         0,
-         {},
-         {},
-         env},
-        {"after unset",
-         "unset APPLE\n/usr/bin/env | cat\n",
-         "PATH=/usr/bin:/bin\nZEBRA=z\n",
-         "",
-         0,
-         {},
-         {},
-         env},
-    });
+    e2e::check_all(
+        e2e::started_with({}, {
+                                  {"the process environment",
+                                   "/usr/bin/env\n",
+                                   "APPLE=a\nPATH=/usr/bin:/bin\nZEBRA=z\n",
+                                   "",
+                                   0,
+                                   {},
+                                   {},
+                                   env},
+                                  {"with exported variables",
+                                   "export MANGO=m BANANA=b\n/usr/bin/env\n",
+                                   "APPLE=a\nBANANA=b\nMANGO=m\nPATH=/usr/bin:/bin\nZEBRA=z\n",
+                                   "",
+                                   0,
+                                   {},
+                                   {},
+                                   env},
+                                  {"after unset",
+                                   "unset APPLE\n/usr/bin/env | cat\n",
+                                   "PATH=/usr/bin:/bin\nZEBRA=z\n",
+                                   "",
+                                   0,
+                                   {},
+                                   {},
+                                   env},
+                              }));
 }
 
+// 128 + N after signal N, as the shell's own status and as $?.
 TEST(Programs, StatusAfterASignal)
 {
     e2e::check_all({
@@ -231,9 +224,18 @@ TEST(Programs, StatusAfterASignal)
         {"KILL: 137", "sh -c 'kill -KILL $$'\n", "", "", 137},
         {"INT: 130", "sh -c 'kill -INT $$'\n", "", "", 130},
         {"QUIT: 131", "sh -c 'ulimit -c 0; kill -QUIT $$'\n", "", "", 131},
-        {"seen by $?", "sh -c 'kill -TERM $$'\necho $?\n", "143\n", "", 0},
+        {"TERM seen by $?", "sh -c 'kill -TERM $$'\necho $?\n", "143\n", "", 0},
+        {"KILL seen by $?", "sh -c 'kill -KILL $$'\necho $?\n", "137\n", "", 0},
+        {"INT seen by $?", "sh -c 'kill -INT $$'\necho $?\n", "130\n", "", 0},
+        {"QUIT seen by $?", "sh -c 'ulimit -c 0; kill -QUIT $$'\necho $?\n", "131\n", "", 0},
         {"last in a pipeline", "cat /dev/null | sh -c 'kill -KILL $$'\n", "", "", 137},
+        {"last in a pipeline, seen by $?", "true | sh -c 'kill -INT $$'\necho $?\n", "130\n", "",
+         0},
         {"not last in a pipeline", "sh -c 'kill -TERM $$' | cat\n", "", "", 0},
+        {"not last in a pipeline, seen by $?", "sh -c 'kill -INT $$' | true\necho $?\n", "0\n", "",
+         0},
+        {"the shell goes on", "sh -c 'kill -KILL $$'\nsh -c 'kill -INT $$'\necho on\n", "on\n", "",
+         0},
     });
 }
 
@@ -266,20 +268,21 @@ TEST(PipelineMend, BigEnvironmentThroughAPipe)
     const std::string count = std::to_string(listing.size()) + "\n";
     const std::string declared = "declare -x A=\"1\"\ndeclare -x BIG=\"" + big +
                                  "\"\ndeclare -x PATH=\"/usr/bin:/bin\"\ndeclare -x ZZ=\"last\"\n";
-    check_clear_env({
-        {"env | wc -c", "env | wc -c\n", count, "", 0, {}, {}, env},
-        {"env | cat", "env | cat\n", listing, "", 0, {}, {}, env},
-        {"a program's environment", "/usr/bin/env | wc -c\n", count, "", 0, {}, {}, env},
-        {"export | wc -c",
-         "export | wc -c\n",
-         std::to_string(declared.size()) + "\n",
-         "",
-         0,
-         {},
-         {},
-         env},
-        {"export | cat", "export | cat\n", declared, "", 0, {}, {}, env},
-    });
+    e2e::check_all(e2e::started_with(
+        {}, {
+                {"env | wc -c", "env | wc -c\n", count, "", 0, {}, {}, env},
+                {"env | cat", "env | cat\n", listing, "", 0, {}, {}, env},
+                {"a program's environment", "/usr/bin/env | wc -c\n", count, "", 0, {}, {}, env},
+                {"export | wc -c",
+                 "export | wc -c\n",
+                 std::to_string(declared.size()) + "\n",
+                 "",
+                 0,
+                 {},
+                 {},
+                 env},
+                {"export | cat", "export | cat\n", declared, "", 0, {}, {}, env},
+            }));
 }
 
 TEST(PipelineMend, ProgramsGetOnlyTheStandardDescriptors)

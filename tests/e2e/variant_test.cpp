@@ -1,6 +1,7 @@
 // The variant build: a line rejected by a redirection stage ends the shell, and a failed
 // readability test of "<" is followed by a second message line.
 #include "harness.h"
+#include "messages.h"
 
 #include <gtest/gtest.h>
 
@@ -11,22 +12,11 @@ namespace
 
 using e2e::Case;
 
-const std::string kInLt = "tindle: <: must be followed by an infile\n";
+const std::string kInLt = msg::in_missing("<");
 
-std::string out_missing(const std::string &op)
-{
-    return "tindle: " + op + ": must be followed by an outfile\n";
-}
-
-std::string no_such(const std::string &path)
-{
-    return "tindle: " + path + ": No such file or directory\n";
-}
-
-std::string denied(const std::string &path)
-{
-    return "tindle: " + path + ": Permission denied\n";
-}
+using msg::denied;
+using msg::no_such;
+using msg::out_missing;
 
 TEST(Variant, ARejectedOutputRedirectionEndsTheShell)
 {

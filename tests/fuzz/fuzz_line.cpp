@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "scratch.h"
 #include "stage_walk.h"
 
 namespace
@@ -30,8 +31,7 @@ int g_child_failed = 0;
 
 void remove_scratch()
 {
-    walk::empty_dir(g_scratch.c_str());
-    rmdir(g_scratch.c_str());
+    scratch::remove_tree(g_scratch);
 }
 
 bool has_flag(const std::vector<std::string> &args, const char *flag)
@@ -114,12 +114,9 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     if (getcwd(here, sizeof here) == nullptr)
         fail("tindle-fuzz: no working directory");
     fix_args(argc, argv, here);
-    const char *tmp = std::getenv("TMPDIR");
-    std::string dir =
-        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/tindle-fuzz.XXXXXX";
-    if (mkdtemp(dir.data()) == nullptr || chdir(dir.c_str()) != 0)
+    g_scratch = scratch::make("tindle-fuzz");
+    if (g_scratch.empty() || chdir(g_scratch.c_str()) != 0)
         fail("tindle-fuzz: no scratch directory");
-    g_scratch = dir;
     std::atexit(remove_scratch);
     // Before anything asks whether standard input is a terminal: it must not be.
     if (walk::install_stdin() != 0)

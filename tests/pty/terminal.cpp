@@ -1,5 +1,7 @@
 #include "terminal.h"
+#include "child.h"
 #include "scratch.h"
+#include "visible.h"
 
 #include <gtest/gtest.h>
 
@@ -38,15 +40,6 @@ std::string make_scratch()
     return scratch::make("tindle-pty");
 }
 
-int decode_status(int ws)
-{
-    if (WIFEXITED(ws))
-        return WEXITSTATUS(ws);
-    if (WIFSIGNALED(ws))
-        return 128 + WTERMSIG(ws);
-    return -1;
-}
-
 int ms_left(Clock::time_point deadline)
 {
     const auto left =
@@ -54,61 +47,11 @@ int ms_left(Clock::time_point deadline)
     return left < 0 ? 0 : static_cast<int>(left);
 }
 
-// In the forked child, on the slave side: only async-signal-safe calls, and never a return.
-[[noreturn]] void exec_child(const char *cwd, const char *path, char *const argv[],
-                             char *const envp[])
-{
-    struct sigaction dfl;
-    std::memset(&dfl, 0, sizeof dfl);
-    dfl.sa_handler = SIG_DFL;
-    for (int s = 1; s < NSIG; s++)
-        sigaction(s, &dfl, nullptr);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (chdir(cwd) != 0)
-        _exit(125);
-    close_range(3, ~0U, 0);
-    execve(path, argv, envp);
-    const char msg[] = "pty driver: cannot execute the shell\n";
-    ssize_t ignored = write(2, msg, sizeof msg - 1);
-    (void)ignored;
-    _exit(127);
-}
-
 } // namespace
 
 std::string visible(const std::string &s)
 {
-    std::string r;
-    for (const unsigned char ch : s) {
-        switch (ch) {
-        case '\n':
-            r += "\\n\n"; // keep the screen's lines as lines
-            break;
-        case '\r':
-            r += "\\r";
-            break;
-        case '\t':
-            r += "\\t";
-            break;
-        case '\x1b':
-            r += "\\e";
-            break;
-        case '\\':
-            r += "\\\\";
-            break;
-        default:
-            if (ch < 0x20 || ch >= 0x7f) {
-                char hex[8];
-                std::snprintf(hex, sizeof hex, "\\x%02x", ch);
-                r += hex;
-            } else {
-                r += static_cast<char>(ch);
-            }
-        }
-    }
-    return r;
+    return text::visible(s, true);
 }
 
 Session::Session(std::vector<std::string> env, std::string cwd, std::vector<std::string> argv)
@@ -160,9 +103,16 @@ Session::Session(std::vector<std::string> env, std::string cwd, std::vector<std:
     std::memset(&ws, 0, sizeof ws);
     ws.ws_row = 24;
     ws.ws_col = 80;
+    child::Setup start;
+    start.dir = where.c_str();
+    start.path = path.c_str();
+    start.argv = args.data();
+    start.envp = envp.data();
+    start.who = "pty driver";
+    // forkpty has made the child a session leader on the slave side.
     pid_ = forkpty(&master_, nullptr, nullptr, &ws);
     if (pid_ == 0)
-        exec_child(where.c_str(), path.c_str(), args.data(), envp.data());
+        child::exec_child(start);
     if (pid_ < 0) {
         ADD_FAILURE() << "pty driver: forkpty: " << std::strerror(errno);
         master_ = -1;
@@ -286,7 +236,7 @@ int Session::wait_exit(int timeout_ms)
         const pid_t w = waitpid(pid_, &ws, WNOHANG);
         if (w == pid_) {
             reaped_ = true;
-            status_ = decode_status(ws);
+            status_ = child::decode_status(ws);
             // What the shell wrote last may still be on its way to the master side; the
             // terminal closes after it (unless a leftover process still holds it).
             const auto drained = Clock::now() + std::chrono::milliseconds(500);

@@ -2,9 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/mman.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,15 +16,13 @@
 #include "builtins/builtins.h"
 #include "env.h"
 #include "fixtures.h"
+#include "ox_capture.h"
 
 namespace
 {
 
 using fixtures::Args;
-using fixtures::MemFile;
-using fixtures::read_all;
 using fixtures::Scratch;
-using fixtures::StderrCapture;
 
 // The environment list of a made-up process environment.
 struct Env {
@@ -62,37 +57,6 @@ struct Env {
             if (k == key)
                 return v;
         return std::nullopt;
-    }
-};
-
-// Each write() made on fd arrives as one packet, so the pieces are the writes.
-struct Packets {
-    int fds[2] = {-1, -1};
-    Packets()
-    {
-        socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds);
-    }
-    ~Packets()
-    {
-        close(fds[0]);
-        close(fds[1]);
-    }
-    int fd() const
-    {
-        return fds[0];
-    }
-    std::vector<std::string> pieces() const
-    {
-        std::vector<std::string> out;
-        char buf[65536];
-        pollfd p{fds[1], POLLIN, 0};
-        while (poll(&p, 1, 0) > 0) {
-            const ssize_t n = recv(fds[1], buf, sizeof buf, 0);
-            if (n <= 0)
-                break;
-            out.emplace_back(buf, static_cast<size_t>(n));
-        }
-        return out;
     }
 };
 
@@ -165,10 +129,9 @@ TEST(BuiltinExit, ResultsAndMessages)
             trace += " '" + word + "'";
         SCOPED_TRACE(trace);
         Args args(row.args);
-        StderrCapture err;
-        const int result = ox_exit(args.get());
-        EXPECT_EQ(result, row.expected);
-        EXPECT_EQ(err.text(), row.message);
+        const OxWritten err = ox_capture_fd(2, [&] { return ox_exit(args.get()); });
+        EXPECT_EQ(err.result, row.expected);
+        EXPECT_EQ(err.bytes, row.message);
     }
 }
 
@@ -230,24 +193,27 @@ TEST(BuiltinEcho, OptionRules)
             trace += " '" + word + "'";
         SCOPED_TRACE(trace);
         Args args(row.args);
-        MemFile out;
-        EXPECT_EQ(echo(out.fd, args.get()), 0);
-        EXPECT_EQ(out.text(), row.expected);
+        const OxWritten out = ox_capture([&](int fd) { return echo(fd, args.get()); });
+        EXPECT_EQ(out.result, 0);
+        EXPECT_EQ(out.bytes, row.expected);
     }
 }
 
 TEST(BuiltinPwd, WritesTheWorkingDirectory)
 {
     Scratch scratch;
-    MemFile out;
-    EXPECT_EQ(pwd(out.fd), 0);
-    EXPECT_EQ(out.text(), scratch.dir.string() + "\n");
+    const OxWritten out = ox_capture(pwd);
+    EXPECT_EQ(out.result, 0);
+    EXPECT_EQ(out.bytes, scratch.dir.string() + "\n");
 
-    MemFile quiet;
-    char *path = get_pwd(quiet.fd);
+    char *path = nullptr;
+    const OxWritten quiet = ox_capture([&](int fd) {
+        path = get_pwd(fd);
+        return 0;
+    });
     ASSERT_NE(path, nullptr);
     EXPECT_EQ(std::string(path), scratch.dir.string());
-    EXPECT_EQ(quiet.text(), "");
+    EXPECT_EQ(quiet.bytes, "");
     free(path);
 }
 
@@ -258,13 +224,17 @@ TEST(BuiltinPwd, RemovedDirectoryGivesTheMessage)
     std::filesystem::current_path("gone");
     std::filesystem::remove(scratch.dir / "gone");
 
-    MemFile out;
-    EXPECT_EQ(pwd(out.fd), 1);
-    EXPECT_EQ(out.text(), "Error getcwd\n");
+    const OxWritten out = ox_capture(pwd);
+    EXPECT_EQ(out.result, 1);
+    EXPECT_EQ(out.bytes, "Error getcwd\n");
 
-    MemFile msg;
-    EXPECT_EQ(get_pwd(msg.fd), nullptr);
-    EXPECT_EQ(msg.text(), "Error getcwd\n");
+    const char *path = "not asked";
+    const OxWritten msg = ox_capture([&](int fd) {
+        path = get_pwd(fd);
+        return 0;
+    });
+    EXPECT_EQ(path, nullptr);
+    EXPECT_EQ(msg.bytes, "Error getcwd\n");
 }
 
 TEST(BuiltinEnv, PrintsEveryEntryInOrder)
@@ -281,9 +251,9 @@ TEST(BuiltinEnv, PrintsEveryEntryInOrder)
         SCOPED_TRACE(row.expected);
         Env env(row.env);
         ASSERT_NE(env.head, nullptr);
-        MemFile out;
-        EXPECT_EQ(print_env(env.head, out.fd), 0);
-        EXPECT_EQ(out.text(), row.expected);
+        const OxWritten out = ox_capture([&](int fd) { return print_env(env.head, fd); });
+        EXPECT_EQ(out.result, 0);
+        EXPECT_EQ(out.bytes, row.expected);
     }
 }
 
@@ -291,17 +261,18 @@ TEST(BuiltinExport, ListsWithDeclareLines)
 {
     Env env({"B=", "A=1", "Q=say \"x\""});
     ASSERT_NE(env.head, nullptr);
-    MemFile out;
     Args none({});
-    EXPECT_EQ(export_cmd(env.head, none.get(), out.fd), 0);
-    EXPECT_EQ(out.text(), "declare -x A=\"1\"\n"
-                          "declare -x B=\"\"\n"
-                          "declare -x Q=\"say \"x\"\"\n");
+    const OxWritten out = ox_capture([&](int fd) { return export_cmd(env.head, none.get(), fd); });
+    EXPECT_EQ(out.result, 0);
+    EXPECT_EQ(out.bytes, "declare -x A=\"1\"\n"
+                         "declare -x B=\"\"\n"
+                         "declare -x Q=\"say \"x\"\"\n");
 
     Env empty({});
-    MemFile nothing;
-    EXPECT_EQ(export_cmd(empty.head, none.get(), nothing.fd), 0);
-    EXPECT_EQ(nothing.text(), "");
+    const OxWritten nothing =
+        ox_capture([&](int fd) { return export_cmd(empty.head, none.get(), fd); });
+    EXPECT_EQ(nothing.result, 0);
+    EXPECT_EQ(nothing.bytes, "");
 }
 
 // A short listing or message is one write.
@@ -309,18 +280,20 @@ TEST(BuiltinExport, ListingAndMessageInOneWrite)
 {
     Env env({"AB=12", "C=3"});
     ASSERT_NE(env.head, nullptr);
-    Packets listing;
     Args none({});
-    EXPECT_EQ(export_cmd(env.head, none.get(), listing.fd()), 0);
-    EXPECT_EQ(listing.pieces(),
+    const OxWritten listing =
+        ox_capture([&](int fd) { return export_cmd(env.head, none.get(), fd); });
+    EXPECT_EQ(listing.result, 0);
+    EXPECT_EQ(listing.pieces,
               (std::vector<std::string>{"declare -x AB=\"12\"\ndeclare -x C=\"3\"\n"}));
 
-    Packets message;
     Args args({"1A=5", "B-=2"});
-    EXPECT_EQ(export_cmd(env.head, args.get(), message.fd()), 1);
-    EXPECT_EQ(message.pieces(), (std::vector<std::string>{"bash: export: `1A': not a valid "
-                                                          "identifier\nbash: export: `B-': not "
-                                                          "a valid identifier\n"}));
+    const OxWritten message =
+        ox_capture([&](int fd) { return export_cmd(env.head, args.get(), fd); });
+    EXPECT_EQ(message.result, 1);
+    EXPECT_EQ(message.pieces, (std::vector<std::string>{"bash: export: `1A': not a valid "
+                                                        "identifier\nbash: export: `B-': not "
+                                                        "a valid identifier\n"}));
 }
 
 TEST(BuiltinExport, ArgumentsSetOrRefuse)
@@ -362,9 +335,10 @@ TEST(BuiltinExport, ArgumentsSetOrRefuse)
         Env env(row.env);
         ASSERT_NE(env.head, nullptr);
         Args args(row.args);
-        MemFile out;
-        EXPECT_EQ(export_cmd(env.head, args.get(), out.fd), row.result);
-        EXPECT_EQ(out.text(), row.message);
+        const OxWritten out =
+            ox_capture([&](int fd) { return export_cmd(env.head, args.get(), fd); });
+        EXPECT_EQ(out.result, row.result);
+        EXPECT_EQ(out.bytes, row.message);
         for (const auto &[key, value] : row.values)
             EXPECT_EQ(env.find(key), value) << "key \"" << key << "\"";
     }
@@ -373,16 +347,18 @@ TEST(BuiltinExport, ArgumentsSetOrRefuse)
 TEST(BuiltinExport, AddExportFlagsRefusedNames)
 {
     Env env({});
-    MemFile file;
-    t_out out;
-    ox_out_init(&out, file.fd);
     int err = 0;
-    EXPECT_EQ(add_export(env.head, "OK=1", &out, &err), 0);
-    EXPECT_EQ(err, 0);
-    EXPECT_EQ(add_export(env.head, "9x", &out, &err), 1);
+    const OxWritten both = ox_capture([&](int fd) {
+        t_out out;
+        ox_out_init(&out, fd);
+        EXPECT_EQ(add_export(env.head, "OK=1", &out, &err), 0);
+        EXPECT_EQ(err, 0);
+        EXPECT_EQ(add_export(env.head, "9x", &out, &err), 1);
+        return ox_out_end(&out, "export");
+    });
+    EXPECT_EQ(both.result, 0);
     EXPECT_EQ(err, 1);
-    EXPECT_EQ(ox_out_end(&out, "export"), 0);
-    EXPECT_EQ(file.text(), "bash: export: `9x': not a valid identifier\n");
+    EXPECT_EQ(both.bytes, "bash: export: `9x': not a valid identifier\n");
 }
 
 TEST(BuiltinUnset, RemovesOrRefuses)
@@ -423,9 +399,9 @@ TEST(BuiltinUnset, RemovesOrRefuses)
         Env env(row.env);
         ASSERT_NE(env.head, nullptr);
         Args args(row.args);
-        MemFile out;
-        EXPECT_EQ(unset(env.head, args.get(), out.fd), row.result);
-        EXPECT_EQ(out.text(), row.message);
+        const OxWritten out = ox_capture([&](int fd) { return unset(env.head, args.get(), fd); });
+        EXPECT_EQ(out.result, row.result);
+        EXPECT_EQ(out.bytes, row.message);
         Keys keys;
         for (const auto &entry : env.entries())
             keys.push_back(entry.first);
@@ -436,10 +412,10 @@ TEST(BuiltinUnset, RemovesOrRefuses)
 TEST(BuiltinUnset, MessageInOneWrite)
 {
     Env env({});
-    Packets message;
     Args args({"1A"});
-    EXPECT_EQ(unset(env.head, args.get(), message.fd()), 1);
-    EXPECT_EQ(message.pieces(),
+    const OxWritten message = ox_capture([&](int fd) { return unset(env.head, args.get(), fd); });
+    EXPECT_EQ(message.result, 1);
+    EXPECT_EQ(message.pieces,
               (std::vector<std::string>{"bash: unset: `1A': not a valid identifier"}));
 }
 
@@ -490,12 +466,13 @@ TEST(BuiltinCd, Forms)
         Env env(row.env);
         ASSERT_NE(env.head, nullptr);
         Args args(row.args);
-        MemFile out;
-        StderrCapture err;
-        const int result = move_folder(args.get(), out.fd, env.head);
-        EXPECT_EQ(result, row.result);
-        EXPECT_EQ(err.text(), row.message);
-        EXPECT_EQ(out.text(), "");
+        OxWritten out;
+        const OxWritten err = ox_capture_fd(2, [&] {
+            out = ox_capture([&](int fd) { return move_folder(args.get(), fd, env.head); });
+        });
+        EXPECT_EQ(out.result, row.result);
+        EXPECT_EQ(err.bytes, row.message);
+        EXPECT_EQ(out.bytes, "");
         EXPECT_EQ(std::filesystem::current_path().string(), row.cwd);
     }
 }
@@ -511,13 +488,15 @@ TEST(BuiltinCd, RelativePathsAreTheKernelsToResolve)
         std::filesystem::remove(scratch.dir / "gone");
         Env env({});
         Args etc({"etc"});
-        MemFile out;
-        StderrCapture err;
-        EXPECT_EQ(move_folder(etc.get(), out.fd, env.head), 1);
-        EXPECT_EQ(err.text(), "No suck file or directory");
-        EXPECT_EQ(out.text(), "");
+        OxWritten out;
+        const OxWritten err = ox_capture_fd(2, [&] {
+            out = ox_capture([&](int fd) { return move_folder(etc.get(), fd, env.head); });
+        });
+        EXPECT_EQ(out.result, 1);
+        EXPECT_EQ(err.bytes, "No suck file or directory");
+        EXPECT_EQ(out.bytes, "");
         Args up({".."});
-        EXPECT_EQ(move_folder(up.get(), out.fd, env.head), 0);
+        EXPECT_EQ(move_folder(up.get(), 1, env.head), 0);
         EXPECT_EQ(std::filesystem::current_path(), scratch.dir);
     }
     {
@@ -533,10 +512,12 @@ TEST(BuiltinCd, RelativePathsAreTheKernelsToResolve)
         ASSERT_GT(deep.string().size() + 1 + step.size(), 4096U);
         Env env({});
         Args args({step});
-        MemFile out;
-        StderrCapture err;
-        EXPECT_EQ(move_folder(args.get(), out.fd, env.head), 0);
-        EXPECT_EQ(err.text(), "");
+        OxWritten out;
+        const OxWritten err = ox_capture_fd(2, [&] {
+            out = ox_capture([&](int fd) { return move_folder(args.get(), fd, env.head); });
+        });
+        EXPECT_EQ(out.result, 0);
+        EXPECT_EQ(err.bytes, "");
         EXPECT_EQ(std::filesystem::current_path(), deep / step);
         std::filesystem::current_path(scratch.dir);
     }

@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,16 +21,14 @@
 #include "env.h"
 #include "execution.h"
 #include "fixtures.h"
+#include "ox_capture.h"
 #include "process.h"
 
 namespace
 {
 
 using fixtures::Args;
-using fixtures::MemFile;
-using fixtures::read_all;
 using fixtures::Scratch;
-using fixtures::StderrCapture;
 
 using Words = std::vector<std::string>;
 using Pipeline = std::vector<Words>;
@@ -154,19 +151,21 @@ Outcome run(Data &data, const Pipeline &pipeline, bool input_usable = true,
     const size_t fds_before = open_fd_count();
     {
         const int infile = input_usable ? open("/dev/null", O_RDONLY | O_CLOEXEC) : kNoFd;
-        MemFile out;
-        StderrCapture err;
-        {
-            Line line(pipeline, infile, output_usable ? out.give() : kNoFd);
-            {
-                Deadline deadline(60);
-                outcome.result = ox_cmds_executor(data.get(), line.cmds);
-            }
-            for (const t_cmd *cmd : line.list())
-                EXPECT_EQ(cmd->pid, 0);
-        }
-        outcome.err = err.text();
-        outcome.out = out.text();
+        OxWritten out;
+        const OxWritten err = ox_capture_fd(2, [&] {
+            out = ox_capture([&](int fd) {
+                Line line(pipeline, infile, output_usable ? fcntl(fd, F_DUPFD_CLOEXEC, 3) : kNoFd);
+                {
+                    Deadline deadline(60);
+                    outcome.result = ox_cmds_executor(data.get(), line.cmds);
+                }
+                for (const t_cmd *cmd : line.list())
+                    EXPECT_EQ(cmd->pid, 0);
+                return 0;
+            });
+        });
+        outcome.err = err.bytes;
+        outcome.out = out.bytes;
     }
     outcome.status = data.data.exit_code;
     const pid_t left = waitpid(-1, nullptr, WNOHANG);
@@ -223,16 +222,19 @@ TEST(ExecDispatch, ResultsStatusAndExecutable)
     for (const auto &row : rows) {
         SCOPED_TRACE(show({row.words}));
         Data data(kPathOnly, 5);
-        MemFile out;
-        Line line({row.words}, 0, out.give());
-        t_cmd *cmd = line.list().front();
-        char *name = cmd->executable;
-        StderrCapture err;
-        EXPECT_EQ(ox_own_cmd(data.get(), cmd), row.result);
-        EXPECT_EQ(err.text(), row.err);
+        OxWritten err;
+        const OxWritten out = ox_capture([&](int fd) {
+            Line line({row.words}, 0, fcntl(fd, F_DUPFD_CLOEXEC, 3));
+            t_cmd *cmd = line.list().front();
+            char *name = cmd->executable;
+            err = ox_capture_fd(2, [&] { return ox_own_cmd(data.get(), cmd); });
+            EXPECT_EQ(cmd->executable, row.result == kNotBuiltin ? name : nullptr);
+            return err.result;
+        });
+        EXPECT_EQ(out.result, row.result);
+        EXPECT_EQ(err.bytes, row.err);
         EXPECT_EQ(data.data.exit_code, row.status);
-        EXPECT_EQ(out.text(), row.out);
-        EXPECT_EQ(cmd->executable, row.result == kNotBuiltin ? name : nullptr);
+        EXPECT_EQ(out.bytes, row.out);
     }
 }
 
@@ -278,10 +280,11 @@ TEST(ExecLookup, PathsAndPathSearch)
         if (row.path != no_path)
             env.push_back("PATH=" + row.path);
         Data data(env, 5);
-        StderrCapture err;
         char *found = nullptr;
-        const int result = ox_get_executable_path(data.get(), row.name, &found);
-        EXPECT_EQ(err.text(), row.err);
+        int result = -1;
+        const OxWritten err = ox_capture_fd(
+            2, [&] { result = ox_get_executable_path(data.get(), row.name, &found); });
+        EXPECT_EQ(err.bytes, row.err);
         EXPECT_EQ(data.data.exit_code, row.status);
         EXPECT_EQ(result, row.expected != nullptr ? kFound : kNotFound);
         if (row.expected == nullptr) {
@@ -320,10 +323,11 @@ TEST(ExecLookup, PathLikeNames)
         SCOPED_TRACE("name " + row.name);
         // A PATH that holds the file must not matter for a path-like name.
         Data data({"PATH=" + dir}, 5);
-        StderrCapture err;
         char *found = nullptr;
-        const int result = ox_get_executable_path(data.get(), row.name.c_str(), &found);
-        EXPECT_EQ(err.text(), row.err);
+        int result = -1;
+        const OxWritten err = ox_capture_fd(
+            2, [&] { result = ox_get_executable_path(data.get(), row.name.c_str(), &found); });
+        EXPECT_EQ(err.bytes, row.err);
         EXPECT_EQ(data.data.exit_code, 5);
         EXPECT_EQ(result, row.expected != nullptr ? kFound : kNoPath);
         if (row.expected == nullptr) {
@@ -336,11 +340,13 @@ TEST(ExecLookup, PathLikeNames)
         free(found);
     }
     Data data(kPathOnly, 5);
-    StderrCapture err;
     char *found = nullptr;
-    EXPECT_EQ(ox_get_executable_path(data.get(), nullptr, &found), kNoPath);
+    int result = -1;
+    const OxWritten err =
+        ox_capture_fd(2, [&] { result = ox_get_executable_path(data.get(), nullptr, &found); });
+    EXPECT_EQ(result, kNoPath);
     EXPECT_EQ(found, nullptr);
-    EXPECT_EQ(err.text(), "");
+    EXPECT_EQ(err.bytes, "");
     EXPECT_EQ(data.data.exit_code, 5);
 }
 

@@ -561,6 +561,11 @@ TEST(OxList, ClearReleasesEveryNodeAndNullsTheHead)
 {
     g_deleted.clear();
     g_deleted.reserve(8);
+    // Blocks of a node's size freed earlier (by any test, or before main) would
+    // come back first: take them all, so that the released nodes are the next.
+    std::vector<void *> drained;
+    for (int i = 0; i < 256; i++)
+        drained.push_back(malloc(sizeof(t_list)));
     void *first = malloc(kOxBigBlock);
     void *second = malloc(kOxBigBlock);
     t_list *third = new_node(nullptr, nullptr);
@@ -586,6 +591,8 @@ TEST(OxList, ClearReleasesEveryNodeAndNullsTheHead)
         for (void *p : again)
             free(p);
     }
+    for (void *p : drained)
+        free(p);
 
     t_list *untouched = new_node(nullptr, nullptr);
     ox_lstclear(&untouched, nullptr);

@@ -1,303 +1,201 @@
 #include "line_reference.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
-#include "line.h"
+#include "visible.h"
 
 namespace line_ref
 {
 namespace
 {
 
-int inside(const char *str, size_t i)
+bool is_quote(char c)
 {
-    return ox_is_in_quote(str, i) != 0;
+    return c == '\'' || c == '"';
 }
 
-char **segsplitter(char **tab, size_t len, const char *s, char c)
+bool is_operator(char c)
 {
-    if (tab == nullptr || s == nullptr)
-        return nullptr;
-    size_t let_i = 0;
-    for (size_t tab_index = 0; tab_index < len; tab_index++) {
-        while (s[let_i] && (s[let_i] == c || inside(s, let_i)))
-            let_i++;
-        const size_t start = let_i;
-        while (s[let_i] && (s[let_i] != c || inside(s, let_i)))
-            let_i++;
-        tab[tab_index] = ox_substr(s, static_cast<unsigned int>(start), let_i - start);
-        if (tab[tab_index] == nullptr)
-            return static_cast<char **>(ox_cancel(reinterpret_cast<void **>(tab), tab_index));
-    }
-    return tab;
+    return c == '|' || c == '<' || c == '>';
 }
 
-int quote_verif(const char *str)
+bool outside(const std::string &line, size_t i)
 {
-    if (ox_is_in_quote(str, ox_strlen(str)) != 0) {
-        ox_eprintf("tindle: Quote is not closed\n");
-        return 1;
-    }
-    return 0;
+    return quote_state(line, i) == 0;
 }
 
-int empty_verif(const char *str)
+bool blank_only(const std::string &line)
 {
-    size_t i = 0;
-    while (str[i] == ' ')
-        i++;
-    return str[i] == '\0';
+    return line.find_first_not_of(' ') == std::string::npos;
 }
 
-void pipe_message()
+std::string joined(const std::vector<std::string> &words)
 {
-    ox_eprintf("tindle: Pipe must be followed and ");
-    ox_eprintf("preced by a command or redirection\n");
+    std::string out;
+    for (const std::string &word : words)
+        out += (out.empty() ? "" : " ") + word;
+    return out;
 }
 
-int pipe_is_alone(const char *str)
+// The pieces between separators outside quotes, empty ones included.
+std::vector<std::string> pieces(const std::string &line, char c)
 {
-    int check = 0;
-    size_t i = 0;
-    while (str[i]) {
-        while (str[i] == ' ')
-            i++;
-        while (str[i] && inside(str, i))
-            i++;
-        if (!str[i])
-            break;
-        if (str[i] != '|') {
-            check = 1;
-        } else if (check == 0) {
-            pipe_message();
-            return 1;
-        } else {
-            check = 0;
-        }
-        i++;
-    }
-    if (check == 0)
-        pipe_message();
-    return check == 0;
-}
-
-int special_char_dub(const char *str)
-{
-    size_t i = 0;
-    while (str[i]) {
-        while (str[i] && inside(str, i))
-            i++;
-        if (!str[i])
-            break;
-        if (ox_is_in("|<>", str[i])) {
-            size_t y = 0;
-            while (str[i + y] == str[i])
-                y++;
-            if ((y > 2 && (str[i] == '<' || str[i] == '>')) || (y > 1 && str[i] == '|')) {
-                const char op[2] = {str[i], '\0'};
-                ox_eprintf("tindle: too many %s in a row\n", op);
-                return 1;
-            }
-            i += y;
-        } else {
-            i++;
-        }
-    }
-    return 0;
-}
-
-// Puts one blank at position at of *out, releasing the old text.
-bool insert_blank(char **out, size_t at)
-{
-    char *next = ox_strreplace(*out, " ", at, at);
-    free(*out);
-    *out = next;
-    return next != nullptr;
-}
-
-char *spacer_after(const char *str)
-{
-    char *out = ox_strdup(str);
-    if (out == nullptr)
-        return nullptr;
-    size_t i = 1;
-    while (out[i]) {
-        while (out[i] && inside(out, i))
-            i++;
-        if (ox_is_in("><|", out[i - 1])) {
-            while (out[i] == out[i - 1])
-                i++;
-            if (!insert_blank(&out, i))
-                return nullptr;
-        }
-        if (out[i])
-            i++;
+    std::vector<std::string> out(1);
+    for (size_t i = 0; i < line.size(); i++) {
+        if (line[i] == c && outside(line, i))
+            out.emplace_back();
+        else
+            out.back() += line[i];
     }
     return out;
 }
 
-char *spacer_before(const char *str)
+void say(const std::string &message)
 {
-    char *out = ox_strdup(str);
-    if (out == nullptr)
-        return nullptr;
-    size_t i = 0;
-    while (out[i + 1]) {
-        while (out[i + 1] && inside(out, i + 1))
-            i++;
-        if (!out[i + 1])
-            break;
-        if (ox_is_in("><|", out[i + 1])) {
-            while (out[i] == ' ')
-                i++;
-            while (out[i] == out[i + 1])
-                i++;
-            if (!insert_blank(&out, i + 1))
-                return nullptr;
-        }
-        i++;
-    }
-    return out;
+    const ssize_t n = write(2, message.data(), message.size());
+    (void)n;
 }
 
-void space_simplifier(char *str)
+// Words and operator runs outside quotes; blanks outside quotes part them.
+std::vector<std::string> tokens(const std::string &line)
 {
-    size_t i = 0;
-    while (str[i]) {
-        while (str[i] && inside(str, i))
-            i++;
-        int y = 0;
-        while (str[i + y] == ' ')
-            y++;
-        if (y > 1)
-            ox_strshift(str + i, 1 - y);
-        if (!str[i])
-            break;
-        i++;
+    std::vector<std::string> out;
+    std::string word;
+    bool word_is_run = false;
+    auto flush = [&] {
+        if (!word.empty())
+            out.push_back(word);
+        word.clear();
+    };
+    for (size_t i = 0; i < line.size(); i++) {
+        const char c = line[i];
+        const bool out_of_quotes = outside(line, i);
+        if (out_of_quotes && c == ' ') {
+            flush();
+            continue;
+        }
+        const bool run = out_of_quotes && is_operator(c);
+        if (run != word_is_run || (run && word[0] != c))
+            flush();
+        word += c;
+        word_is_run = run;
     }
+    flush();
+    return out;
 }
 
 } // namespace
 
+int quote_state(const std::string &line, size_t n)
+{
+    int state = 0;
+    for (size_t i = 0; i < n && i < line.size(); i++) {
+        const char c = line[i];
+        if (state == 0 && is_quote(c))
+            state = c == '\'' ? 1 : 2;
+        else if ((state == 1 && c == '\'') || (state == 2 && c == '"'))
+            state = 0;
+    }
+    return state;
+}
+
 size_t seglen_quoted(const char *str, char c)
 {
-    size_t len = 0;
-    size_t i = 0;
-    while (str[i]) {
-        while (str[i] && (str[i] == c || inside(str, i)))
-            i++;
-        if (str[i])
-            len++;
-        while (str[i] && (str[i] != c || inside(str, i)))
-            i++;
-    }
-    return len;
+    return split_quoted(str, c).size();
 }
 
-std::vector<std::string> split_quoted(const char *s, char c, bool *ok)
+std::vector<std::string> split_quoted(const char *s, char c)
 {
-    *ok = false;
-    if (s == nullptr)
-        return {};
-    const size_t len = seglen_quoted(s, c);
-    char **tab = static_cast<char **>(malloc((len + 1) * sizeof(char *)));
-    if (tab == nullptr)
-        return {};
-    tab[len] = nullptr;
-    return line_test::table(segsplitter(tab, len, s, c), ok);
+    std::vector<std::string> out;
+    for (const std::string &piece : pieces(s, c)) {
+        if (!piece.empty())
+            out.push_back(piece);
+    }
+    return out;
 }
 
-std::string quote_remover(const std::string &text)
+// A quote opens a pair with the next quote of its kind; one that has none
+// stays, and so does everything after it.
+std::string quote_remover(const std::string &str)
 {
-    std::vector<char> buf(text.begin(), text.end());
-    buf.push_back('\0');
-    char *str = buf.data();
-    long start = -1;
-    long stop = -1;
-    long i = 0;
-    while (str[i]) {
-        if (str[i] == '\'' || str[i] == '"') {
-            if (start == -1)
-                start = i;
-            else if (str[i] == str[start])
-                stop = i;
+    std::string out;
+    for (size_t i = 0; i < str.size();) {
+        const size_t close = is_quote(str[i]) ? str.find(str[i], i + 1) : i;
+        if (close == std::string::npos)
+            return out + str.substr(i);
+        if (close == i) {
+            out += str[i++];
+            continue;
         }
-        if (stop != -1) {
-            ox_strshift(str + start, -1);
-            ox_strshift(str + stop - 1, -1);
-            i = stop - 1;
-            start = -1;
-            stop = -1;
-        } else {
-            i++;
-        }
+        out += str.substr(i + 1, close - i - 1);
+        i = close + 1;
     }
-    return str;
+    return out;
 }
 
 int syntatic_verif(t_data *data, const char *str)
 {
-    if (quote_verif(str) || empty_verif(str) || pipe_is_alone(str) || special_char_dub(str)) {
-        data->exit_code = 2;
-        return 1;
+    const std::string line = str;
+    bool refused = false;
+
+    if (quote_state(line, line.size()) != 0) {
+        say("tindle: Quote is not closed\n");
+        refused = true;
+    } else if (blank_only(line)) {
+        refused = true;
+    } else {
+        for (const std::string &command : pieces(line, '|')) {
+            if (blank_only(command)) {
+                say("tindle: Pipe must be followed and preced by a command or redirection\n");
+                refused = true;
+                break;
+            }
+        }
     }
-    return 0;
+    for (size_t i = 0; !refused && i < line.size(); i++) {
+        if (!is_operator(line[i]) || !outside(line, i))
+            continue;
+        size_t run = 1;
+        while (i + run < line.size() && line[i + run] == line[i])
+            run++;
+        if (run > (line[i] == '|' ? 1u : 2u)) {
+            say(std::string("tindle: too many ") + line[i] + " in a row\n");
+            refused = true;
+        }
+        i += run - 1;
+    }
+    if (refused)
+        data->exit_code = 2;
+    return refused ? 1 : 0;
 }
 
-std::string normalizer(const char *str, bool *ok)
+std::string normalizer(const char *str)
 {
-    *ok = false;
-    char *out = nullptr;
-    if (ox_str_is_empty(str)) {
-        out = ox_strdup(" ");
-    } else {
-        char *temp = spacer_after(str);
-        if (temp == nullptr)
-            return {};
-        out = spacer_before(temp);
-        free(temp);
-        if (out == nullptr)
-            return {};
-        space_simplifier(out);
-        const size_t len = ox_strlen(out);
-        if (len > 0 && out[len - 1] == ' ')
-            out[len - 1] = '\0';
-    }
-    if (out == nullptr)
-        return {};
-    std::string result(out);
-    free(out);
-    *ok = true;
-    return result;
+    const std::string line = str;
+    if (blank_only(line))
+        return " ";
+    return (line[0] == ' ' ? " " : "") + joined(tokens(line));
 }
 
 std::string cut_redirections(const std::string &line, char op)
 {
-    std::vector<char> buf(line.begin(), line.end());
-    buf.push_back('\0');
-    char *text = buf.data();
-    bool ok = false;
-    const std::vector<std::string> tab = split_quoted(text, ' ', &ok);
-    size_t p = text[0] == ' ' ? 1 : 0;
-    for (size_t i = 0; i < tab.size(); i++) {
-        const size_t a = tab[i].size();
-        if (tab[i][0] != op || i + 1 == tab.size()) {
-            p += a + 1;
-            continue;
-        }
-        const size_t b = tab[i + 1].size();
-        if (p > 0) {
-            ox_strshift(text + p - 1, -static_cast<int>(a + b + 2));
+    const std::vector<std::string> words = split_quoted(line.c_str(), ' ');
+    std::vector<std::string> kept;
+    bool cut = false;
+    for (size_t i = 0; i < words.size(); i++) {
+        if (words[i][0] == op && i + 1 < words.size()) {
+            cut = true;
+            i++;
         } else {
-            const size_t q = a + 1 + b;
-            ox_strshift(text, -static_cast<int>(q + (text[q] != '\0')));
+            kept.push_back(words[i]);
         }
-        i++;
     }
-    return text;
+    if (!cut)
+        return line;
+    // A leading blank stays in front of the first word that is left.
+    return (line[0] == ' ' && !kept.empty() ? " " : "") + joined(kept);
 }
 
 } // namespace line_ref
@@ -305,50 +203,23 @@ std::string cut_redirections(const std::string &line, char op)
 namespace line_test
 {
 
-std::string capture_stderr(const std::function<void()> &call)
-{
-    int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0)
-        return "<no pipe>";
-    const int saved = dup(2);
-    dup2(ends[1], 2);
-    call();
-    dup2(saved, 2);
-    close(saved);
-    close(ends[1]);
-    std::string caught;
-    char buf[256];
-    ssize_t n;
-    while ((n = read(ends[0], buf, sizeof buf)) > 0)
-        caught.append(buf, static_cast<size_t>(n));
-    close(ends[0]);
-    return caught;
-}
-
 std::vector<std::string> table(char **tab, bool *ok)
 {
     std::vector<std::string> out;
     *ok = tab != nullptr;
     if (tab == nullptr)
         return out;
-    for (size_t i = 0; tab[i] != nullptr; i++)
+    for (size_t i = 0; tab[i] != nullptr; i++) {
         out.emplace_back(tab[i]);
-    ox_freer_tab(tab);
+        free(tab[i]);
+    }
+    free(static_cast<void *>(tab));
     return out;
 }
 
 std::string shown(const std::string &line)
 {
-    std::string out = "[";
-    for (const char ch : line) {
-        if (ch == '\t')
-            out += "\\t";
-        else if (ch == '\n')
-            out += "\\n";
-        else
-            out += ch;
-    }
-    return out + "]";
+    return "[" + text::visible(line) + "]";
 }
 
 } // namespace line_test

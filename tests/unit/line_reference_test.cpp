@@ -9,9 +9,9 @@
 
 #include "line.h"
 #include "line_reference.h"
+#include "ox_capture.h"
 #include "redir.h"
 
-using line_test::capture_stderr;
 using line_test::shown;
 
 namespace
@@ -30,7 +30,8 @@ Verdict check_with(int (*verif)(t_data *, const char *), const std::string &line
     t_data data{};
     data.exit_code = 5;
     int result = -1;
-    const std::string message = capture_stderr([&] { result = verif(&data, line.c_str()); });
+    const std::string message =
+        ox_capture_fd(2, [&] { result = verif(&data, line.c_str()); }).bytes;
     return {result, data.exit_code, message};
 }
 
@@ -39,14 +40,14 @@ void compare(const std::string &line)
 {
     SCOPED_TRACE(shown(line));
     const char *str = line.c_str();
+    for (size_t n = 0; n <= line.size() + 1; n++)
+        EXPECT_EQ(ox_is_in_quote(str, n), line_ref::quote_state(line, n)) << "position " << n;
     for (const char sep : {' ', '|'}) {
         SCOPED_TRACE(std::string("sep ") + sep);
         bool ok = false;
-        bool ref_ok = false;
         const std::vector<std::string> got = line_test::table(ox_split_quoted(str, sep), &ok);
-        const std::vector<std::string> want = line_ref::split_quoted(str, sep, &ref_ok);
-        ASSERT_TRUE(ok && ref_ok);
-        EXPECT_EQ(got, want);
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(got, line_ref::split_quoted(str, sep));
         EXPECT_EQ(ox_seglen_quoted(str, sep), line_ref::seglen_quoted(str, sep));
     }
 
@@ -57,8 +58,7 @@ void compare(const std::string &line)
     for (size_t i = 0; words[i].len != 0; i++)
         viewed.push_back(line.substr(words[i].start, words[i].len));
     free(words);
-    bool split_ok = false;
-    EXPECT_EQ(viewed, line_ref::split_quoted(str, ' ', &split_ok));
+    EXPECT_EQ(viewed, line_ref::split_quoted(str, ' '));
 
     const Verdict got = check_with(ox_syntatic_verif, line);
     const Verdict want = check_with(line_ref::syntatic_verif, line);
@@ -71,11 +71,9 @@ void compare(const std::string &line)
     EXPECT_EQ(std::string(ox_quote_remover(buf.data())), line_ref::quote_remover(line));
 
     // The spacer is only ever given lines whose quotes are closed.
-    if (ox_is_in_quote(str, line.size()) != 0)
+    if (line_ref::quote_state(line, line.size()) != 0)
         return;
-    bool ok = false;
-    const std::string normalised = line_ref::normalizer(str, &ok);
-    ASSERT_TRUE(ok);
+    const std::string normalised = line_ref::normalizer(str);
     char *out = ox_normalizer(str);
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(std::string(out), normalised);
@@ -154,7 +152,7 @@ TEST(LineReference, RandomLines)
             line += kAlphabet[pick(gen)];
         compare(line);
         // Closing an open stretch gives the spacer a line of the same shape.
-        const int state = ox_is_in_quote(line.c_str(), line.size());
+        const int state = line_ref::quote_state(line, line.size());
         if (state != 0)
             compare(line + (state == 1 ? '\'' : '"'));
         if (::testing::Test::HasFailure())

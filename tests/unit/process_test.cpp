@@ -11,13 +11,11 @@
 #include <initializer_list>
 #include <string>
 
-#include "fixtures.h"
+#include "ox_capture.h"
 #include "process.h"
 
 namespace
 {
-
-using fixtures::MemFile;
 
 sigset_t set_of(std::initializer_list<int> sigs)
 {
@@ -47,21 +45,21 @@ std::string child_ignores(std::initializer_list<int> ignored_here, const t_child
     struct sigaction old[65] = {};
     for (const int sig : ignored_here)
         sigaction(sig, &ign, &old[sig]);
-    MemFile out;
     char grep[] = "/bin/grep";
     char pattern[] = "^SigIgn:";
     char file[] = "/proc/self/status";
     char *args[] = {grep, pattern, file, nullptr};
     char *env[] = {nullptr};
-    const t_child child = {0, out.fd, grep, args, env};
-    const pid_t pid = ox_fork(&child, kVfork, &setup);
+    const OxWritten out = ox_capture([&](int fd) {
+        const t_child child = {0, fd, grep, args, env};
+        const pid_t pid = ox_fork(&child, kVfork, &setup);
+        EXPECT_GT(pid, 0);
+        return pid > 0 ? ox_wait_status(ox_wait(pid)) : -1;
+    });
     for (const int sig : ignored_here)
         sigaction(sig, &old[sig], nullptr);
-    EXPECT_GT(pid, 0);
-    if (pid > 0) {
-        EXPECT_EQ(ox_wait_status(ox_wait(pid)), 0);
-    }
-    return out.text();
+    EXPECT_EQ(out.result, 0);
+    return out.bytes;
 }
 
 TEST(Process, TheChildGetsTheRecordedDispositions)

@@ -146,7 +146,7 @@ TEST(QuoteTextSplit, SegmentsOutsideQuotes)
             line_test::table(ox_split_quoted(row.text.c_str(), row.sep), &ok);
         ASSERT_TRUE(ok);
         EXPECT_EQ(got, row.segments);
-        EXPECT_EQ(line_ref::split_quoted(row.text.c_str(), row.sep, &ok), row.segments);
+        EXPECT_EQ(line_ref::split_quoted(row.text.c_str(), row.sep), row.segments);
     }
     EXPECT_EQ(ox_split_quoted(nullptr, ' '), nullptr);
 }

@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "fixtures.h"
+#include "ox_capture.h"
 #include "redir.h"
 #include "shell.h"
 #include "signals.h"
@@ -30,44 +32,17 @@ namespace
 namespace fs = std::filesystem;
 using Files = std::map<std::string, std::string>;
 
-// A fresh directory to work in, with no file-creation mask so that modes can
-// be checked exactly; the old directory and mask come back afterwards.
-class Scratch
-{
-  public:
-    Scratch()
-    {
-        char tmpl[] = "/tmp/tindle-redir-XXXXXX";
-        dir_ = mkdtemp(tmpl);
-        old_ = fs::current_path();
-        fs::current_path(dir_);
-        mask_ = umask(0);
-    }
+// A scratch directory with no file-creation mask, so that modes can be checked
+// exactly; the mask comes back afterwards.
+struct Scratch : fixtures::Scratch {
+    mode_t mask = umask(0);
+    Scratch() = default;
     ~Scratch()
     {
-        umask(mask_);
-        fs::current_path(old_);
-        fs::remove_all(dir_);
+        umask(mask);
     }
     Scratch(const Scratch &) = delete;
     Scratch &operator=(const Scratch &) = delete;
-
-    Files listing() const
-    {
-        Files out;
-        for (const auto &entry : fs::directory_iterator(dir_)) {
-            std::ifstream in(entry.path(), std::ios::binary);
-            std::ostringstream text;
-            text << in.rdbuf();
-            out[entry.path().filename().string()] = text.str();
-        }
-        return out;
-    }
-
-  private:
-    fs::path dir_;
-    fs::path old_;
-    mode_t mask_;
 };
 
 void put(const std::string &path, const std::string &text)
@@ -82,21 +57,6 @@ std::string read_all(int fd)
     ssize_t n;
     while ((n = read(fd, buf, sizeof buf)) > 0)
         out.append(buf, static_cast<size_t>(n));
-    return out;
-}
-
-// What call writes to descriptor 2, caught in an unnamed temporary file.
-template <class Call> std::string capture_stderr(Call &&call)
-{
-    const int sink = open("/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    const int saved = dup(2);
-    dup2(sink, 2);
-    call();
-    dup2(saved, 2);
-    close(saved);
-    lseek(sink, 0, SEEK_SET);
-    std::string out = read_all(sink);
-    close(sink);
     return out;
 }
 
@@ -276,7 +236,8 @@ TEST(RedirOutfile, Table)
         const std::set<std::string> fds = open_fds();
 
         int fd = 0;
-        const std::string err = capture_stderr([&] { fd = ox_outfile(&data, line.data()); });
+        const std::string err =
+            ox_capture_fd(2, [&] { fd = ox_outfile(&data, line.data()); }).bytes;
         line.resize(std::char_traits<char>::length(line.c_str()));
 
         EXPECT_EQ(kind_name(kind_of(fd, 1)), std::string(kind_name(row.kind))) << "result " << fd;
@@ -321,7 +282,8 @@ TEST(RedirFile, Readable)
         put("present", "x");
         const std::set<std::string> fds = open_fds();
         int result = -9;
-        const std::string err = capture_stderr([&] { result = ox_file_is_readable(row.path); });
+        const std::string err =
+            ox_capture_fd(2, [&] { result = ox_file_is_readable(row.path); }).bytes;
         EXPECT_EQ(result, row.result);
         EXPECT_EQ(err, row.err);
         EXPECT_EQ(open_fds(), fds) << "the test left a descriptor open";
@@ -339,7 +301,7 @@ TEST(RedirFile, Executable)
     for (const auto &[path, expected] : rows) {
         SCOPED_TRACE(path);
         int result = -9;
-        EXPECT_EQ(capture_stderr([&] { result = ox_file_is_executable(path); }), "");
+        EXPECT_EQ(ox_capture_fd(2, [&] { result = ox_file_is_executable(path); }).bytes, "");
         EXPECT_EQ(result, expected);
     }
 }
@@ -403,7 +365,7 @@ TEST(RedirInfile, Table)
         const std::set<std::string> fds = open_fds();
 
         int fd = 0;
-        const std::string err = capture_stderr([&] { fd = ox_infile(&data, line.data()); });
+        const std::string err = ox_capture_fd(2, [&] { fd = ox_infile(&data, line.data()); }).bytes;
         line.resize(std::char_traits<char>::length(line.c_str()));
 
         EXPECT_EQ(kind_name(kind_of(fd, 0)), std::string(kind_name(row.kind))) << "result " << fd;
@@ -532,7 +494,7 @@ TEST(RedirHeredoc, Table)
             std::string err;
             {
                 Deadline deadline(30);
-                err = capture_stderr([&] { fd = ox_infile(&data, line.data()); });
+                err = ox_capture_fd(2, [&] { fd = ox_infile(&data, line.data()); }).bytes;
             }
             line.resize(std::char_traits<char>::length(line.c_str()));
 

@@ -8,6 +8,7 @@
 
 #include "line.h"
 #include "line_reference.h"
+#include "ox_capture.h"
 
 using line_test::shown;
 
@@ -85,9 +86,7 @@ TEST(OperatorSpacing, ReferenceAgreesWithTheExamples)
 {
     for (const Row &row : rows()) {
         SCOPED_TRACE(shown(row.line));
-        bool ok = false;
-        EXPECT_EQ(line_ref::normalizer(row.line.c_str(), &ok), row.normalised);
-        EXPECT_TRUE(ok);
+        EXPECT_EQ(line_ref::normalizer(row.line.c_str()), row.normalised);
     }
 }
 
@@ -138,8 +137,7 @@ TEST(OperatorSpacing, LongLine)
 
     t_data data{};
     int result = -1;
-    EXPECT_EQ(line_test::capture_stderr([&] { result = ox_syntatic_verif(&data, line.c_str()); }),
-              "");
+    EXPECT_EQ(ox_capture_fd(2, [&] { result = ox_syntatic_verif(&data, line.c_str()); }).bytes, "");
     EXPECT_EQ(result, 0);
     EXPECT_EQ(ox_seglen_quoted(line.c_str(), '|'), 2u);
     EXPECT_EQ(ox_seglen_quoted(line.c_str(), ' '), units + 1);

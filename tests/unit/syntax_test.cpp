@@ -7,8 +7,8 @@
 
 #include "line.h"
 #include "line_reference.h"
+#include "ox_capture.h"
 
-using line_test::capture_stderr;
 using line_test::shown;
 
 namespace
@@ -99,7 +99,7 @@ TEST(SyntaxCheck, RejectionsAndTheirMessages)
         data.exit_code = 7;
         int result = -1;
         const std::string err =
-            capture_stderr([&] { result = ox_syntatic_verif(&data, row.line.c_str()); });
+            ox_capture_fd(2, [&] { result = ox_syntatic_verif(&data, row.line.c_str()); }).bytes;
         EXPECT_EQ(result, row.rejected);
         EXPECT_EQ(err, row.message);
         EXPECT_EQ(data.exit_code, row.rejected ? 2 : 7);
@@ -115,8 +115,9 @@ TEST(SyntaxCheck, ReferenceAgreesWithTheTable)
         t_data data{};
         data.exit_code = 7;
         int result = -1;
-        const std::string err =
-            capture_stderr([&] { result = line_ref::syntatic_verif(&data, row.line.c_str()); });
+        const std::string err = ox_capture_fd(2, [&] {
+                                    result = line_ref::syntatic_verif(&data, row.line.c_str());
+                                }).bytes;
         EXPECT_EQ(result, row.rejected);
         EXPECT_EQ(err, row.message);
         EXPECT_EQ(data.exit_code, row.rejected ? 2 : 7);
@@ -129,7 +130,7 @@ TEST(SyntaxCheck, StatusBecomesTwoWhateverItWas)
         SCOPED_TRACE(before);
         t_data data{};
         data.exit_code = before;
-        capture_stderr([&] { EXPECT_EQ(ox_syntatic_verif(&data, "| x"), 1); });
+        ox_capture_fd(2, [&] { EXPECT_EQ(ox_syntatic_verif(&data, "| x"), 1); }).bytes;
         EXPECT_EQ(data.exit_code, 2);
     }
 }
@@ -141,7 +142,8 @@ TEST(SyntaxCheck, EmptyVerifMatchesBlankTest)
     };
     for (const auto &[line, expected] : cases) {
         SCOPED_TRACE(shown(line));
-        EXPECT_EQ(capture_stderr([&] { EXPECT_EQ(ox_empty_verif(line.c_str()), expected); }), "");
+        EXPECT_EQ(
+            ox_capture_fd(2, [&] { EXPECT_EQ(ox_empty_verif(line.c_str()), expected); }).bytes, "");
     }
 }
 

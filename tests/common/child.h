@@ -1,0 +1,35 @@
+// Starting the built shell in a forked child and reading how it ended, shared by the
+// end-to-end runner and the terminal driver.
+#pragma once
+
+#include <sys/resource.h>
+
+#include <utility>
+#include <vector>
+
+namespace child
+{
+
+// What the child sets up before it becomes the shell; all of it made before fork.
+struct Setup {
+    const char *dir = nullptr; // working directory
+    const char *path = nullptr;
+    char *const *argv = nullptr;
+    char *const *envp = nullptr;
+    int in = -1, out = -1, err = -1; // put on 0, 1 and 2; -1 leaves the descriptor as it is
+    bool new_session = false;        // setsid(), so that a kill of the group reaches every program
+    const std::vector<int> *ignored = nullptr;                   // signals ignored at the start
+    const std::vector<std::pair<int, rlim_t>> *limits = nullptr; // soft and hard
+    const std::vector<int> *closed = nullptr;                    // among 0, 1 and 2
+    const char *who = "test"; // names the caller when execve fails
+};
+
+// In the forked child: every signal to its default (but the ignored ones), none blocked,
+// the directory, the descriptors (3 and up closed), the limits, then execve. Only
+// async-signal-safe calls, and never a return: 125 when the setup fails, 127 when execve does.
+[[noreturn]] void exec_child(const Setup &s);
+
+// Exit code, or 128+N after signal N; -1 for anything else.
+int decode_status(int ws);
+
+} // namespace child
