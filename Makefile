@@ -1,4 +1,4 @@
-# Thin wrapper over CMake. `make run` builds and starts the shell;
+# Thin wrapper over CMake. `make run` builds the shell alone and starts it;
 # `make test` builds and runs every test, then the unit, end-to-end and
 # terminal tests again on a build with AddressSanitizer and
 # UndefinedBehaviorSanitizer (build-asan/), a bounded fuzzing run, then the
@@ -18,20 +18,28 @@ CTEST = ctest --output-on-failure --no-tests=error -j $(JOBS)
 # code the other cases run too. `make valgrind` keeps them.
 VALGRIND_SLOW ?= TenMiB|TenMebibytes|LongLines|AwkwardSizes
 
-.PHONY: all deps build asan run test valgrind fuzz bench clean
+.PHONY: all deps build build-tests asan run test valgrind fuzz bench clean
 
 all: build
 
 # Packages only some targets need are added per target.
 DEPS =
+test build-tests asan valgrind: DEPS += libgtest-dev
 test valgrind: DEPS += valgrind
 
 deps:
 	@sh scripts/deps.sh $(DEPS)
 
+# The shell alone. A first configure leaves the tests out (they need GTest);
+# once `make test` has turned them on, they stay configured but unbuilt here.
 build: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTINDLE_VALGRIND=ON \
-		$(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		$(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBUILD_TESTING=OFF) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target tindle
+
+build-tests: deps
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
+		-DTINDLE_VALGRIND=ON $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
 # Warnings are the main build's business: under the sanitizers g++ warns of
@@ -45,7 +53,7 @@ asan: deps
 run: build
 	@./$(BUILD)/tindle
 
-test: build asan
+test: build-tests asan
 	@cd $(BUILD) && $(CTEST) -LE valgrind
 	@echo "tindle: the unit, end-to-end and terminal tests with ASan and UBSan"
 	@cd $(ASAN_BUILD) && $(CTEST) -L '^(unit|e2e|pty)$$'
@@ -54,7 +62,7 @@ test: build asan
 	@echo "tindle: the end-to-end cases under valgrind (all of them: make valgrind)"
 	@cd $(BUILD) && $(CTEST) -L valgrind -E '$(VALGRIND_SLOW)'
 
-valgrind: build
+valgrind: build-tests
 	@cd $(BUILD) && $(CTEST) -L valgrind
 
 FUZZ_SECONDS ?= 600
@@ -63,7 +71,7 @@ fuzz:
 
 bench:
 	@sh scripts/deps.sh dash time libbenchmark-dev python3
-	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTINDLE_BENCH=ON -DTINDLE_TESTS=OFF >/dev/null
+	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTINDLE_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
 	@cmake --build build-bench -j $(JOBS)
 	@python3 bench/run --build build-bench $(BENCH_ARGS)
 

@@ -2,7 +2,7 @@
 # Installs the Debian packages that building and testing tindle need and that
 # this machine lacks. Installs nothing when everything is present.
 set -eu
-need="cmake ninja-build g++ make pkg-config libreadline-dev libgtest-dev $*"
+need="cmake ninja-build g++ make pkg-config libreadline-dev $*"
 missing=""
 for p in $need; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
