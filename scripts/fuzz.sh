@@ -26,7 +26,7 @@ case $seconds in
     ;;
 esac
 
-sh scripts/deps.sh clang libclang-rt-14-dev
+sh scripts/deps.sh clang-rt
 cmake -S tests/fuzz -B "$out" -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$out"
 
@@ -45,10 +45,14 @@ TMPDIR=$out/tmp
 ASAN_OPTIONS=quarantine_size_mb=16:${ASAN_OPTIONS:-}
 UBSAN_OPTIONS=print_stacktrace=1:${UBSAN_OPTIONS:-}
 export TMPDIR ASAN_OPTIONS UBSAN_OPTIONS
-if [ -z "${ASAN_SYMBOLIZER_PATH:-}" ] && command -v llvm-symbolizer-14 >/dev/null; then
-    ASAN_SYMBOLIZER_PATH=$(command -v llvm-symbolizer-14)
-    export ASAN_SYMBOLIZER_PATH
-fi
+# The symbolizer of the clang that built the fuzzer, else any.
+major=$(clang --version | sed -n '1s/.*clang version \([0-9][0-9]*\).*/\1/p')
+for symbolizer in "llvm-symbolizer-$major" llvm-symbolizer; do
+    if [ -z "${ASAN_SYMBOLIZER_PATH:-}" ] && command -v "$symbolizer" >/dev/null; then
+        ASAN_SYMBOLIZER_PATH=$(command -v "$symbolizer")
+        export ASAN_SYMBOLIZER_PATH
+    fi
+done
 flags="-timeout=10 -dict=$root/tests/fuzz/tindle.dict -artifact_prefix=$out/artifacts/"
 
 failed() {
