@@ -1,4 +1,5 @@
 # Thin wrapper over CMake. `make run` builds the shell alone and starts it;
+# `make package` builds a Debian package of it (build/tindle_*.deb).
 # `make test` builds and runs every test, then the unit, end-to-end and
 # terminal tests again on a build with AddressSanitizer and
 # UndefinedBehaviorSanitizer (build-asan/), a bounded fuzzing run, then the
@@ -18,7 +19,7 @@ CTEST = ctest --output-on-failure --no-tests=error -j $(JOBS)
 # code the other cases run too. `make valgrind` keeps them.
 VALGRIND_SLOW ?= TenMiB|TenMebibytes|LongLines|AwkwardSizes
 
-.PHONY: all deps build build-tests asan run test valgrind fuzz bench clean
+.PHONY: all deps build build-tests asan run package test valgrind fuzz bench clean
 
 all: build
 
@@ -26,6 +27,7 @@ all: build
 DEPS =
 test build-tests asan valgrind: DEPS += libgtest-dev
 test valgrind: DEPS += valgrind
+package: DEPS += dpkg-dev file
 
 deps:
 	@sh scripts/deps.sh $(DEPS)
@@ -52,6 +54,10 @@ asan: deps
 
 run: build
 	@./$(BUILD)/tindle
+
+# cpack runs the install rules into a staging directory; it builds nothing.
+package: build
+	@cd $(BUILD) && cpack -G DEB
 
 test: build-tests asan
 	@cd $(BUILD) && $(CTEST) -LE valgrind
