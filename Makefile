@@ -32,24 +32,30 @@ package: DEPS += dpkg-dev file
 deps:
 	@sh scripts/deps.sh $(DEPS)
 
+# $(call configure,DIR,FLAGS): cmake's warnings and errors show; its status
+# lines go to DIR/configure.log, which shows as well when the configure fails.
+configure = mkdir -p $(1) && cmake -S . -B $(1) -G Ninja $(2) >$(1)/configure.log || \
+	{ cat $(1)/configure.log; exit 1; }
+RELWITHDEBINFO = -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
 # The shell alone. A first configure leaves the tests out (they need GTest);
 # once `make test` has turned them on, they stay configured but unbuilt here.
 build: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-		$(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBUILD_TESTING=OFF) $(CMAKE_FLAGS) >/dev/null
+	@$(call configure,$(BUILD),$(RELWITHDEBINFO) \
+		$(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBUILD_TESTING=OFF) $(CMAKE_FLAGS))
 	@cmake --build $(BUILD) -j $(JOBS) --target tindle
 
 build-tests: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
-		-DTINDLE_VALGRIND=ON $(CMAKE_FLAGS) >/dev/null
+	@$(call configure,$(BUILD),$(RELWITHDEBINFO) -DBUILD_TESTING=ON -DTINDLE_VALGRIND=ON \
+		$(CMAKE_FLAGS))
 	@cmake --build $(BUILD) -j $(JOBS)
 
 # Warnings are the main build's business: under the sanitizers g++ warns of
 # things that are not there.
 asan: deps
-	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	@$(call configure,$(ASAN_BUILD),$(RELWITHDEBINFO) \
 		-DCMAKE_PROJECT_INCLUDE=$(CURDIR)/scripts/sanitize.cmake \
-		$(filter-out -DTINDLE_WERROR=ON,$(CMAKE_FLAGS)) >/dev/null
+		$(filter-out -DTINDLE_WERROR=ON,$(CMAKE_FLAGS)))
 	@cmake --build $(ASAN_BUILD) -j $(JOBS) --target unit_tests e2e_tests pty_tests
 
 run: build
@@ -77,7 +83,7 @@ fuzz:
 
 bench:
 	@sh scripts/deps.sh dash time libbenchmark-dev python3
-	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTINDLE_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
+	@$(call configure,build-bench,-DCMAKE_BUILD_TYPE=Release -DTINDLE_BENCH=ON -DBUILD_TESTING=OFF)
 	@cmake --build build-bench -j $(JOBS)
 	@python3 bench/run --build build-bench $(BENCH_ARGS)
 
