@@ -2,8 +2,9 @@
 # `make package` builds a Debian package of it (build/tindle_*.deb).
 # `make test` builds and runs every test, then the unit, end-to-end and
 # terminal tests again on a build with AddressSanitizer and
-# UndefinedBehaviorSanitizer (build-asan/), a bounded fuzzing run, then the
-# end-to-end cases with the shell under valgrind, less the few big-data ones.
+# UndefinedBehaviorSanitizer (build-asan/), a bounded fuzzing run, the
+# end-to-end cases with the shell under valgrind, less the few big-data ones,
+# and a check of the package; one line a step, a step's output when it fails.
 # `make valgrind` runs every end-to-end case under valgrind, `make fuzz` fuzzes
 # for longer, `make bench` runs the benchmarks. All install missing Debian
 # packages.
@@ -23,11 +24,13 @@ VALGRIND_SLOW ?= TenMiB|TenMebibytes|LongLines|AwkwardSizes
 
 all: build
 
-# Packages only some targets need are added per target.
+# Packages only some targets need are added per target; clang-rt is the
+# sanitizer runtime of the installed clang (scripts/deps.sh).
 DEPS =
 test build-tests asan valgrind: DEPS += libgtest-dev
 test valgrind: DEPS += valgrind
-package: DEPS += dpkg-dev file
+test: DEPS += clang-rt man-db
+test package: DEPS += dpkg-dev file
 
 deps:
 	@sh scripts/deps.sh $(DEPS)
@@ -65,14 +68,31 @@ run: build
 package: build
 	@cd $(BUILD) && cpack -G DEB
 
-test: build-tests asan
-	@cd $(BUILD) && $(CTEST) -LE valgrind
-	@echo "tindle: the unit, end-to-end and terminal tests with ASan and UBSan"
-	@cd $(ASAN_BUILD) && $(CTEST) -L '^(unit|e2e|pty)$$'
-	@echo "tindle: a bounded fuzzing run over the line stages (a longer one: make fuzz)"
-	@sh scripts/fuzz.sh ci
-	@echo "tindle: the end-to-end cases under valgrind (all of them: make valgrind)"
-	@cd $(BUILD) && $(CTEST) -L valgrind -E '$(VALGRIND_SLOW)'
+# Each step prints one line, with its output in $(BUILD)/test-logs/.
+STEP = sh scripts/step.sh
+LOGS = $(BUILD)/test-logs
+SUBMAKE = $(MAKE) --no-print-directory
+ifneq ($(filter test,$(MAKECMDGOALS)),)
+TEST_START := $(shell date +%s)
+endif
+test: deps
+	@$(STEP) 1/8 "build the shell and the tests (build/)" $(LOGS)/build.log \
+		$(SUBMAKE) build-tests
+	@$(STEP) 2/8 "unit, end-to-end, terminal and allocation-failure tests" $(LOGS)/tests.log \
+		$(CTEST) --test-dir $(BUILD) -LE valgrind
+	@$(STEP) 3/8 "build the tests with ASan and UBSan (build-asan/)" $(LOGS)/asan-build.log \
+		$(SUBMAKE) asan
+	@$(STEP) 4/8 "unit, end-to-end and terminal tests under ASan+UBSan" $(LOGS)/asan-tests.log \
+		$(CTEST) --test-dir $(ASAN_BUILD) -L '^(unit|e2e|pty)$$'
+	@$(STEP) 5/8 "build the line fuzzer with clang (build-fuzz/)" $(LOGS)/fuzz-build.log \
+		sh scripts/fuzz.sh 0
+	@$(STEP) 6/8 "fuzzing the line stages (a longer run: make fuzz)" $(LOGS)/fuzz.log \
+		sh scripts/fuzz.sh ci
+	@$(STEP) 7/8 "end-to-end cases under valgrind (all of them: make valgrind)" \
+		$(LOGS)/valgrind.log $(CTEST) --test-dir $(BUILD) -L valgrind -E '$(VALGRIND_SLOW)'
+	@$(STEP) 8/8 "the Debian package: contents, unpacked shell, manual page" \
+		$(LOGS)/package.log sh scripts/check_package.sh $(BUILD)
+	@echo "tindle: make test passed, 8 steps in $$(($$(date +%s) - $(TEST_START))) s"
 
 valgrind: build-tests
 	@cd $(BUILD) && $(CTEST) -L valgrind
