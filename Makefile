@@ -68,7 +68,8 @@ run: build
 package: build
 	@cd $(BUILD) && cpack -G DEB
 
-# Each step prints one line, with its output in $(BUILD)/test-logs/.
+# Each step prints one line, with its output in $(BUILD)/test-logs/. The two
+# builds run side by side: each leaves cores idle while it links.
 STEP = sh scripts/step.sh
 LOGS = $(BUILD)/test-logs
 SUBMAKE = $(MAKE) --no-print-directory
@@ -76,23 +77,21 @@ ifneq ($(filter test,$(MAKECMDGOALS)),)
 TEST_START := $(shell date +%s)
 endif
 test: deps
-	@$(STEP) 1/8 "build the shell and the tests (build/)" $(LOGS)/build.log \
-		$(SUBMAKE) build-tests
-	@$(STEP) 2/8 "unit, end-to-end, terminal and allocation-failure tests" $(LOGS)/tests.log \
+	@$(STEP) 1/7 "build the shell and the tests, plain and with ASan and UBSan" $(LOGS)/build.log \
+		$(SUBMAKE) -j2 build-tests asan
+	@$(STEP) 2/7 "unit, end-to-end, terminal and allocation-failure tests" $(LOGS)/tests.log \
 		$(CTEST) --test-dir $(BUILD) -LE valgrind
-	@$(STEP) 3/8 "build the tests with ASan and UBSan (build-asan/)" $(LOGS)/asan-build.log \
-		$(SUBMAKE) asan
-	@$(STEP) 4/8 "unit, end-to-end and terminal tests under ASan+UBSan" $(LOGS)/asan-tests.log \
+	@$(STEP) 3/7 "unit, end-to-end and terminal tests under ASan+UBSan" $(LOGS)/asan-tests.log \
 		$(CTEST) --test-dir $(ASAN_BUILD) -L '^(unit|e2e|pty)$$'
-	@$(STEP) 5/8 "build the line fuzzer with clang (build-fuzz/)" $(LOGS)/fuzz-build.log \
+	@$(STEP) 4/7 "build the line fuzzer with clang (build-fuzz/)" $(LOGS)/fuzz-build.log \
 		sh scripts/fuzz.sh 0
-	@$(STEP) 6/8 "fuzzing the line stages (a longer run: make fuzz)" $(LOGS)/fuzz.log \
+	@$(STEP) 5/7 "fuzzing the line stages (a longer run: make fuzz)" $(LOGS)/fuzz.log \
 		sh scripts/fuzz.sh ci
-	@$(STEP) 7/8 "end-to-end cases under valgrind (all of them: make valgrind)" \
+	@$(STEP) 6/7 "end-to-end cases under valgrind (all of them: make valgrind)" \
 		$(LOGS)/valgrind.log $(CTEST) --test-dir $(BUILD) -L valgrind -E '$(VALGRIND_SLOW)'
-	@$(STEP) 8/8 "the Debian package: contents, unpacked shell, manual page" \
+	@$(STEP) 7/7 "the Debian package: contents, unpacked shell, manual page" \
 		$(LOGS)/package.log sh scripts/check_package.sh $(BUILD)
-	@echo "tindle: make test passed, 8 steps in $$(($$(date +%s) - $(TEST_START))) s"
+	@echo "tindle: make test passed, 7 steps in $$(($$(date +%s) - $(TEST_START))) s"
 
 valgrind: build-tests
 	@cd $(BUILD) && $(CTEST) -L valgrind
