@@ -1,8 +1,10 @@
-# Thin wrapper over CMake. `make run` builds and starts the shell;
+# Thin wrapper over CMake. `make run` builds the shell alone and starts it;
+# `make package` builds a Debian package of it (build/tindle_*.deb).
 # `make test` builds and runs every test, then the unit, end-to-end and
 # terminal tests again on a build with AddressSanitizer and
-# UndefinedBehaviorSanitizer (build-asan/), a bounded fuzzing run, then the
-# end-to-end cases with the shell under valgrind, less the few big-data ones.
+# UndefinedBehaviorSanitizer (build-asan/), a bounded fuzzing run, the
+# end-to-end cases with the shell under valgrind, less the few big-data ones,
+# and a check of the package; one line a step, a step's output when it fails.
 # `make valgrind` runs every end-to-end case under valgrind, `make fuzz` fuzzes
 # for longer, `make bench` runs the benchmarks. All install missing Debian
 # packages.
@@ -18,43 +20,80 @@ CTEST = ctest --output-on-failure --no-tests=error -j $(JOBS)
 # code the other cases run too. `make valgrind` keeps them.
 VALGRIND_SLOW ?= TenMiB|TenMebibytes|LongLines|AwkwardSizes
 
-.PHONY: all deps build asan run test valgrind fuzz bench clean
+.PHONY: all deps build build-tests asan run package test valgrind fuzz bench clean
 
 all: build
 
-# Packages only some targets need are added per target.
+# Packages only some targets need are added per target; clang-rt is the
+# sanitizer runtime of the installed clang (scripts/deps.sh).
 DEPS =
+test build-tests asan valgrind: DEPS += libgtest-dev
 test valgrind: DEPS += valgrind
+test: DEPS += clang-rt man-db
+test package: DEPS += dpkg-dev file
 
 deps:
 	@sh scripts/deps.sh $(DEPS)
 
+# $(call configure,DIR,FLAGS): cmake's warnings and errors show; its status
+# lines go to DIR/configure.log, which shows as well when the configure fails.
+configure = mkdir -p $(1) && cmake -S . -B $(1) -G Ninja $(2) >$(1)/configure.log || \
+	{ cat $(1)/configure.log; exit 1; }
+RELWITHDEBINFO = -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+# The shell alone. A first configure leaves the tests out (they need GTest);
+# once `make test` has turned them on, they stay configured but unbuilt here.
 build: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTINDLE_VALGRIND=ON \
-		$(CMAKE_FLAGS) >/dev/null
+	@$(call configure,$(BUILD),$(RELWITHDEBINFO) \
+		$(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBUILD_TESTING=OFF) $(CMAKE_FLAGS))
+	@cmake --build $(BUILD) -j $(JOBS) --target tindle
+
+build-tests: deps
+	@$(call configure,$(BUILD),$(RELWITHDEBINFO) -DBUILD_TESTING=ON -DTINDLE_VALGRIND=ON \
+		$(CMAKE_FLAGS))
 	@cmake --build $(BUILD) -j $(JOBS)
 
 # Warnings are the main build's business: under the sanitizers g++ warns of
 # things that are not there.
 asan: deps
-	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	@$(call configure,$(ASAN_BUILD),$(RELWITHDEBINFO) \
 		-DCMAKE_PROJECT_INCLUDE=$(CURDIR)/scripts/sanitize.cmake \
-		$(filter-out -DTINDLE_WERROR=ON,$(CMAKE_FLAGS)) >/dev/null
+		$(filter-out -DTINDLE_WERROR=ON,$(CMAKE_FLAGS)))
 	@cmake --build $(ASAN_BUILD) -j $(JOBS) --target unit_tests e2e_tests pty_tests
 
 run: build
 	@./$(BUILD)/tindle
 
-test: build asan
-	@cd $(BUILD) && $(CTEST) -LE valgrind
-	@echo "tindle: the unit, end-to-end and terminal tests with ASan and UBSan"
-	@cd $(ASAN_BUILD) && $(CTEST) -L '^(unit|e2e|pty)$$'
-	@echo "tindle: a bounded fuzzing run over the line stages (a longer one: make fuzz)"
-	@sh scripts/fuzz.sh ci
-	@echo "tindle: the end-to-end cases under valgrind (all of them: make valgrind)"
-	@cd $(BUILD) && $(CTEST) -L valgrind -E '$(VALGRIND_SLOW)'
+# cpack runs the install rules into a staging directory; it builds nothing.
+package: build
+	@cd $(BUILD) && cpack -G DEB
 
-valgrind: build
+# Each step prints one line, with its output in $(BUILD)/test-logs/. The two
+# builds run side by side: each leaves cores idle while it links.
+STEP = sh scripts/step.sh
+LOGS = $(BUILD)/test-logs
+SUBMAKE = $(MAKE) --no-print-directory
+ifneq ($(filter test,$(MAKECMDGOALS)),)
+TEST_START := $(shell date +%s)
+endif
+test: deps
+	@$(STEP) 1/7 "build the shell and the tests, plain and with ASan and UBSan" $(LOGS)/build.log \
+		$(SUBMAKE) -j2 build-tests asan
+	@$(STEP) 2/7 "unit, end-to-end, terminal and allocation-failure tests" $(LOGS)/tests.log \
+		$(CTEST) --test-dir $(BUILD) -LE valgrind
+	@$(STEP) 3/7 "unit, end-to-end and terminal tests under ASan+UBSan" $(LOGS)/asan-tests.log \
+		$(CTEST) --test-dir $(ASAN_BUILD) -L '^(unit|e2e|pty)$$'
+	@$(STEP) 4/7 "build the line fuzzer with clang (build-fuzz/)" $(LOGS)/fuzz-build.log \
+		sh scripts/fuzz.sh 0
+	@$(STEP) 5/7 "fuzzing the line stages (a longer run: make fuzz)" $(LOGS)/fuzz.log \
+		sh scripts/fuzz.sh ci
+	@$(STEP) 6/7 "end-to-end cases under valgrind (all of them: make valgrind)" \
+		$(LOGS)/valgrind.log $(CTEST) --test-dir $(BUILD) -L valgrind -E '$(VALGRIND_SLOW)'
+	@$(STEP) 7/7 "the Debian package: contents, unpacked shell, manual page" \
+		$(LOGS)/package.log sh scripts/check_package.sh $(BUILD)
+	@echo "tindle: make test passed, 7 steps in $$(($$(date +%s) - $(TEST_START))) s"
+
+valgrind: build-tests
 	@cd $(BUILD) && $(CTEST) -L valgrind
 
 FUZZ_SECONDS ?= 600
@@ -63,7 +102,7 @@ fuzz:
 
 bench:
 	@sh scripts/deps.sh dash time libbenchmark-dev python3
-	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTINDLE_BENCH=ON -DTINDLE_TESTS=OFF >/dev/null
+	@$(call configure,build-bench,-DCMAKE_BUILD_TYPE=Release -DTINDLE_BENCH=ON -DBUILD_TESTING=OFF)
 	@cmake --build build-bench -j $(JOBS)
 	@python3 bench/run --build build-bench $(BENCH_ARGS)
 

@@ -1,0 +1,52 @@
+#!/bin/sh
+# The packaging check of `make test`: builds the Debian package in BUILD (a
+# configured build directory with the shell built), lists it, and fails
+# unless it holds the shell, its manual page and the copyright notice. Then
+# unpacks it into a scratch directory, runs the shell from there on a line and
+# renders the manual page, whose version must be the package's.
+#   sh scripts/check_package.sh BUILD
+set -eu
+if [ $# -ne 1 ]; then
+    echo "usage: sh scripts/check_package.sh BUILD" >&2
+    exit 2
+fi
+build=$(cd "$1" && pwd)
+rm -f "$build"/tindle_*.deb
+(cd "$build" && cpack -G DEB)
+set -- "$build"/tindle_*.deb
+if [ $# -ne 1 ] || [ ! -f "$1" ]; then
+    echo "tindle-package: cpack made no tindle_*.deb in $build" >&2
+    exit 1
+fi
+deb=$1
+dpkg-deb --info "$deb"
+dpkg-deb --contents "$deb" | tee "$build/package-contents.txt"
+missing=""
+for path in ./usr/bin/tindle ./usr/share/man/man1/tindle.1 ./usr/share/doc/tindle/copyright; do
+    awk -v p="$path" '$6 == p { found = 1 } END { exit !found }' "$build/package-contents.txt" ||
+        missing="$missing $path"
+done
+if [ -n "$missing" ]; then
+    echo "tindle-package: $deb lacks$missing" >&2
+    exit 1
+fi
+
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+dpkg-deb --extract "$deb" "$root"
+said=$(printf 'echo unpacked\n' | env -i PATH=/usr/bin:/bin "$root/usr/bin/tindle")
+if [ "$said" != unpacked ]; then
+    echo "tindle-package: the unpacked shell said \"$said\" to \"echo unpacked\"" >&2
+    exit 1
+fi
+version=$(dpkg-deb --field "$deb" Version)
+footer=$(MANWIDTH=80 man -l "$root/usr/share/man/man1/tindle.1" | tail -n 1)
+case $footer in
+"tindle $version "*) ;;
+*)
+    echo "tindle-package: the manual page's last line is \"$footer\"; no \"tindle $version\" in it" >&2
+    exit 1
+    ;;
+esac
+echo "tindle-package: $(basename "$deb") holds the shell, its manual page (version $version)" \
+    "and the copyright notice; the unpacked shell runs"
