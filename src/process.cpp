@@ -2,6 +2,7 @@
 #include "process.h"
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +18,11 @@ constexpr int kNotFound = 127;
 constexpr int kExecFailed = 126;
 
 t_child_setup g_setup;
+
+constexpr unsigned long long bit(int sig)
+{
+    return 1ULL << (sig - 1);
+}
 
 // glibc keeps the first two real-time signals for itself.
 bool is_reserved(int sig)
@@ -51,21 +57,23 @@ void open_standard_fds(void)
 void ox_process_init(void)
 {
     open_standard_fds();
-    sigemptyset(&g_setup.to_default);
-    sigemptyset(&g_setup.to_ignore);
     // The keys always reach a program at their default.
-    sigaddset(&g_setup.to_default, SIGINT);
-    sigaddset(&g_setup.to_default, SIGQUIT);
+    g_setup.to_default = bit(SIGINT) | bit(SIGQUIT);
+    g_setup.to_ignore = 0;
     for (int sig = 1; sig <= kMaxSignal; ++sig) {
         if (sig == SIGINT || sig == SIGQUIT || sig == SIGKILL || sig == SIGSTOP)
             continue;
         const int ignored = ignored_at_start(sig);
         if (ignored && is_reserved(sig))
-            sigaddset(&g_setup.to_default, sig);
+            g_setup.to_default |= bit(sig);
         // The shell changes these below or when it reads a terminal; the
         // others it never touches, so exec hands them on as they came.
-        if (sig == SIGCHLD || sig == SIGXFSZ || sig == SIGTERM)
-            sigaddset(ignored ? &g_setup.to_ignore : &g_setup.to_default, sig);
+        if (sig == SIGCHLD || sig == SIGXFSZ || sig == SIGTERM) {
+            if (ignored)
+                g_setup.to_ignore |= bit(sig);
+            else
+                g_setup.to_default |= bit(sig);
+        }
     }
     // Ignored, the kernel would reap the children before waitpid reads them.
     signal(SIGCHLD, SIG_DFL);
@@ -86,8 +94,8 @@ void ox_child_exec(const t_child *child, const t_child_setup *setup)
 {
     struct sigaction act = {};
     for (int sig = 1; sig <= kMaxSignal; ++sig) {
-        const int dfl = sigismember(&setup->to_default, sig) == 1;
-        if (!dfl && sigismember(&setup->to_ignore, sig) != 1)
+        const int dfl = (setup->to_default & bit(sig)) != 0;
+        if (!dfl && (setup->to_ignore & bit(sig)) == 0)
             continue;
         if (dfl && is_reserved(sig)) {
             ox_kernel_sig_default(sig);

@@ -2,16 +2,16 @@
 // ox_fork, and the code that runs between fork and exec lives here alone.
 #pragma once
 
-#include <csignal>
 #include <sys/types.h>
 
 // What a child is set up with. The signal sets come from how the shell found
 // its signals at start (ox_process_init): a program gets back the
 // dispositions the shell was started with, but SIGINT and SIGQUIT (and
 // glibc's reserved signals) at their default.
+// Signal n is bit n - 1: glibc's sigset_t refuses its reserved signals.
 struct s_child_setup {
-    sigset_t to_default; // put back at their default in the child
-    sigset_t to_ignore;  // put back as ignored in the child
+    unsigned long long to_default; // put back at their default in the child
+    unsigned long long to_ignore;  // put back as ignored in the child
 };
 typedef s_child_setup t_child_setup;
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "ox_capture.h"
 #include "process.h"
@@ -17,14 +18,39 @@
 namespace
 {
 
-sigset_t set_of(std::initializer_list<int> sigs)
+unsigned long long set_of(std::initializer_list<int> sigs)
 {
-    sigset_t set;
-    sigemptyset(&set);
+    unsigned long long set = 0;
     for (const int sig : sigs)
-        sigaddset(&set, sig);
+        set |= 1ULL << (sig - 1);
     return set;
 }
+
+// The test itself may have been started with signals ignored (make starts its commands
+// with glibc's two reserved ones ignored): they are put back at their default for the time
+// of a test.
+class Process : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        for (int sig = 1; sig <= 64; sig++) {
+            if (sig == SIGKILL || sig == SIGSTOP)
+                continue;
+            if (ox_kernel_sig_ignored(sig) && ox_kernel_sig_default(sig) == 0)
+                reset_.push_back(sig);
+        }
+    }
+    // glibc's reserved ones it cannot put back; they stay at their default.
+    void TearDown() override
+    {
+        struct sigaction ign = {};
+        ign.sa_handler = SIG_IGN;
+        for (const int sig : reset_)
+            sigaction(sig, &ign, nullptr);
+    }
+    std::vector<int> reset_;
+};
 
 std::string ignored_line(std::initializer_list<int> sigs)
 {
@@ -62,7 +88,7 @@ std::string child_ignores(std::initializer_list<int> ignored_here, const t_child
     return out.bytes;
 }
 
-TEST(Process, TheChildGetsTheRecordedDispositions)
+TEST_F(Process, TheChildGetsTheRecordedDispositions)
 {
     const struct {
         const char *what;
@@ -91,7 +117,7 @@ TEST(Process, TheChildGetsTheRecordedDispositions)
 }
 
 // The system call takes the kernel's layout: a wrong one fails or reads the wrong field.
-TEST(Process, KernelSigactionAgreesWithTheLibrary)
+TEST_F(Process, KernelSigactionAgreesWithTheLibrary)
 {
     struct sigaction old = {};
     struct sigaction act = {};
@@ -103,14 +129,15 @@ TEST(Process, KernelSigactionAgreesWithTheLibrary)
     sigaction(SIGUSR2, nullptr, &now);
     EXPECT_EQ(now.sa_handler, SIG_DFL);
     EXPECT_EQ(ox_kernel_sig_ignored(SIGUSR2), 0);
-    // glibc's own signals answer too.
+    // glibc's own signals answer too (SetUp has put them at their default).
     EXPECT_EQ(ox_kernel_sig_ignored(32), 0);
     EXPECT_EQ(ox_kernel_sig_default(33), 0);
+    EXPECT_EQ(ox_kernel_sig_ignored(33), 0);
     sigaction(SIGUSR2, &old, nullptr);
 }
 
 // In a child of the test: what start-up leaves on descriptors 0, 1 and 2 and the signals.
-TEST(Process, StartUpOpensClosedStandardDescriptorsOnDevNull)
+TEST_F(Process, StartUpOpensClosedStandardDescriptorsOnDevNull)
 {
     for (const int closed : {0, 1, 2}) {
         SCOPED_TRACE("descriptor " + std::to_string(closed) + " closed");
@@ -138,7 +165,7 @@ TEST(Process, StartUpOpensClosedStandardDescriptorsOnDevNull)
 
 // Recorded at start: the keys always at their default; what the shell changes itself put
 // back as it was found.
-TEST(Process, StartUpRecordsTheSignalsItFinds)
+TEST_F(Process, StartUpRecordsTheSignalsItFinds)
 {
     const pid_t pid = fork();
     ASSERT_NE(pid, -1);
@@ -149,12 +176,8 @@ TEST(Process, StartUpRecordsTheSignalsItFinds)
         signal(SIGXFSZ, SIG_DFL);
         ox_process_init();
         const t_child_setup *setup = ox_child_setup_default();
-        const bool ok = sigismember(&setup->to_default, SIGINT) == 1 &&
-                        sigismember(&setup->to_default, SIGQUIT) == 1 &&
-                        sigismember(&setup->to_ignore, SIGCHLD) == 1 &&
-                        sigismember(&setup->to_default, SIGXFSZ) == 1 &&
-                        sigismember(&setup->to_default, SIGTERM) == 1 &&
-                        sigismember(&setup->to_ignore, SIGINT) == 0;
+        const bool ok = setup->to_default == set_of({SIGINT, SIGQUIT, SIGXFSZ, SIGTERM}) &&
+                        setup->to_ignore == set_of({SIGCHLD});
         struct sigaction chld = {};
         sigaction(SIGCHLD, nullptr, &chld);
         _exit(ok && chld.sa_handler == SIG_DFL ? 0 : 1);
@@ -162,7 +185,7 @@ TEST(Process, StartUpRecordsTheSignalsItFinds)
     EXPECT_EQ(ox_wait_status(ox_wait(pid)), 0);
 }
 
-TEST(Process, AReaderChildKeepsTheShellsHandlers)
+TEST_F(Process, AReaderChildKeepsTheShellsHandlers)
 {
     struct sigaction act = {};
     act.sa_handler = [](int) {};
