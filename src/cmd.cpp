@@ -37,13 +37,7 @@ void ox_cmddel(void *ptr)
     cmd->executable = nullptr;
     ox_freer_tab_ultimate(1, cmd->args);
     cmd->args = nullptr;
-    if (cmd->fd_in > 2) {
-        close(cmd->fd_in);
-        cmd->fd_in = kNoFd;
-    }
-    if (cmd->fd_out > 2) {
-        close(cmd->fd_out);
-        cmd->fd_out = kNoFd;
-    }
+    ox_close_line_fd(&cmd->fd_in);
+    ox_close_line_fd(&cmd->fd_out);
     free(cmd);
 }

@@ -7,8 +7,8 @@
 namespace
 {
 
-// Appends len fresh commands to the empty list cmds. 1, with the part made
-// so far released, when memory runs out.
+// Appends len fresh commands to the empty list cmds. 1 when memory runs
+// out; the part made so far stays in the list.
 int ox_cmds_init(t_list **cmds, size_t len)
 {
     t_list **tail = cmds;
@@ -19,7 +19,6 @@ int ox_cmds_init(t_list **cmds, size_t len)
         if (cmd == nullptr || node == nullptr) {
             free(cmd);
             free(node);
-            ox_lstclear(cmds, ox_cmddel);
             return 1;
         }
         cmd->fd_in = kNoFd;
@@ -39,14 +38,12 @@ t_cmd *ox_last_cmd(t_list *first)
 }
 
 // One command per segment of line, infile in the first and outfile in the
-// last. 1 when memory runs out; the holder is then released too.
+// last. 1 when memory runs out.
 int ox_cmds_prep(t_list **cmds, const char *line, int infile, int outfile)
 {
     *cmds = nullptr;
-    if (ox_cmds_init(cmds, ox_seglen_quoted(line, '|')) != 0) {
-        free(cmds);
+    if (ox_cmds_init(cmds, ox_seglen_quoted(line, '|')) != 0)
         return 1;
-    }
     if (*cmds == nullptr)
         return 0;
     static_cast<t_cmd *>((*cmds)->content)->fd_in = infile;
@@ -54,31 +51,35 @@ int ox_cmds_prep(t_list **cmds, const char *line, int infile, int outfile)
     return 0;
 }
 
-// Releases the list but leaves the line's descriptors to the caller.
-void ox_cmds_drop(t_list **cmds)
+// The one way out of a failed build: the list and its holder go, but the
+// line's descriptors stay the caller's (-1 is put back in their places, so
+// that the deleter does not close them). Null.
+t_list **ox_cmds_drop(t_list **cmds, int infile, int outfile)
 {
-    if (*cmds != nullptr) {
-        static_cast<t_cmd *>((*cmds)->content)->fd_in = kNoFd;
-        ox_last_cmd(*cmds)->fd_out = kNoFd;
+    for (t_list *node = *cmds; node != nullptr; node = node->next) {
+        t_cmd *cmd = static_cast<t_cmd *>(node->content);
+        if (cmd->fd_in == infile)
+            cmd->fd_in = kNoFd;
+        if (cmd->fd_out == outfile)
+            cmd->fd_out = kNoFd;
     }
     ox_lstclear(cmds, ox_cmddel);
+    free(cmds);
+    return nullptr;
 }
 
 // Gives each command the expanded, unquoted words of its segment. 1 on
-// failure, with the list released and the line's descriptors left open.
+// failure; the list is the caller's to drop.
 int ox_cmds_fill(t_data *data, t_list **cmds, const char *line)
 {
     char **tab = ox_split_quoted(line, '|');
 
-    if (tab == nullptr) {
-        ox_cmds_drop(cmds);
+    if (tab == nullptr)
         return 1;
-    }
     t_list *node = *cmds;
     for (size_t i = 0; tab[i] != nullptr && node != nullptr; i++) {
         char **args = ox_split_quoted(tab[i], ' ');
         if (ox_cmd_filler(data, node, args) != 0) {
-            ox_cmds_drop(cmds);
             ox_freer_tab_ultimate(2, args, tab);
             return 1;
         }
@@ -96,18 +97,12 @@ t_list **ox_parse_cmds(t_data *data, const char *line, int infile, int outfile)
 
     if (cmds == nullptr)
         return nullptr;
-    if (ox_cmds_prep(cmds, line, infile, outfile) != 0)
-        return nullptr;
-    if (ox_cmds_fill(data, cmds, line) != 0) {
-        free(cmds);
-        return nullptr;
-    }
+    if (ox_cmds_prep(cmds, line, infile, outfile) != 0 || ox_cmds_fill(data, cmds, line) != 0)
+        return ox_cmds_drop(cmds, infile, outfile);
     if (*cmds == nullptr) {
         // No command holds the line's descriptors: they end here.
-        if (infile > 2)
-            close(infile);
-        if (outfile > 2)
-            close(outfile);
+        ox_close_line_fd(&infile);
+        ox_close_line_fd(&outfile);
     }
     return cmds;
 }

@@ -5,7 +5,7 @@
 namespace
 {
 
-char g_empty_value[] = "";
+const char g_empty_value[] = "";
 
 } // namespace
 
@@ -18,7 +18,7 @@ void add_sort(t_list **head, t_env *var)
     t_list *end = static_cast<t_list *>(ox_calloc(1, sizeof(t_list)));
     if (end == nullptr) {
         env_del(var);
-        ox_eprintf("tindle: malloc failed\n");
+        ox_malloc_failed();
         return;
     }
     t_list *current = *head;
@@ -39,7 +39,7 @@ void add_sort(t_list **head, t_env *var)
     current->next = end;
 }
 
-char *get_value_by_key(const char *key, t_list **head)
+const char *get_value_by_key(const char *key, t_list **head)
 {
     for (t_list *node = *head; node->next != nullptr; node = node->next) {
         t_env *entry = static_cast<t_env *>(node->content);

@@ -33,13 +33,13 @@ int create_value_by_key_dup(const char *key, const char *value, t_list **env)
 {
     char *key_dup = ox_strdup(key);
     if (key_dup == nullptr) {
-        ox_eprintf("tindle: malloc failed\n");
+        ox_malloc_failed();
         return 1;
     }
     char *value_dup = ox_strdup(value);
     if (value_dup == nullptr) {
         free(key_dup);
-        ox_eprintf("tindle: malloc failed\n");
+        ox_malloc_failed();
         return 1;
     }
     if (create_value_by_key(key_dup, value_dup, env) != 0) {

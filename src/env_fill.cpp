@@ -54,18 +54,18 @@ char *ox_get_key(const char *str)
 
     if (ox_strncmp(str, "$$", 2) == 0) {
         key = ox_strdup("$");
-    } else if (str[1] == ' ' || str[1] == '\0') {
+    } else if (ox_is_blank(str[1]) || str[1] == '\0') {
         key = ox_strdup("");
     } else if (str[1] == '?') {
         key = ox_strdup("?");
     } else {
         size_t i = 1;
-        while (str[i] != '\0' && str[i] != '$' && str[i] != ' ' && str[i] != '"')
+        while (str[i] != '\0' && str[i] != '$' && !ox_is_blank(str[i]) && str[i] != '"')
             i++;
         key = ox_strndup(str + 1, i - 1);
     }
     if (key == nullptr)
-        ox_eprintf("tindle: malloc failed\n");
+        ox_malloc_failed();
     return key;
 }
 
@@ -76,7 +76,7 @@ const char *ox_get_value(t_data *data, const char *key)
         return g_dollar;
     if (ox_strcmp("?", key) == 0)
         return data->exit_code_str;
-    char *value = get_value_by_key(key, data->env);
+    const char *value = get_value_by_key(key, data->env);
     if (value == nullptr)
         return g_empty;
     return value;
@@ -127,7 +127,7 @@ char *ox_env_filler(t_data *data, const char *str)
     s_buf buf = {static_cast<char *>(malloc(len + 1)), 0, len + 1, 0};
 
     if (buf.text == nullptr) {
-        ox_eprintf("tindle: malloc failed\n");
+        ox_malloc_failed();
         return nullptr;
     }
     const int outcome = ox_expand_into(data, str, &buf);
@@ -135,7 +135,7 @@ char *ox_env_filler(t_data *data, const char *str)
         return buf.text;
     free(buf.text);
     if (outcome == kNoMemory)
-        ox_eprintf("tindle: malloc failed\n");
+        ox_malloc_failed();
     return nullptr;
 }
 

@@ -43,14 +43,8 @@ int ox_is_program(const char *path)
 
 void ox_close_cmd_fds(t_cmd *cmd)
 {
-    if (cmd->fd_in > 2) {
-        close(cmd->fd_in);
-        cmd->fd_in = kNoFd;
-    }
-    if (cmd->fd_out > 2) {
-        close(cmd->fd_out);
-        cmd->fd_out = kNoFd;
-    }
+    ox_close_line_fd(&cmd->fd_in);
+    ox_close_line_fd(&cmd->fd_out);
 }
 
 // A built-in runs in the shell, before the next command starts: the pipe it
@@ -336,7 +330,7 @@ int ox_executor(t_data *data, t_cmd *cmd, int how)
         return kNotStarted;
     char **tab = env_to_strs(data->env);
     if (tab == nullptr) {
-        // What a child that cannot make the table would end with.
+        // A program that cannot be handed its environment fails with 1.
         data->exit_code = 1;
         return kStartFailed;
     }

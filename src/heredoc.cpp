@@ -76,21 +76,6 @@ void doc_spill(t_doc *doc)
     doc->in_mem = 1;
 }
 
-int doc_grow(t_doc *doc, size_t need)
-{
-    size_t cap = doc->cap != 0 ? doc->cap : 4096;
-    while (cap < need)
-        cap *= 2;
-    char *grown = static_cast<char *>(malloc(cap));
-    if (grown == nullptr)
-        return 1;
-    ox_strncpy(grown, doc->buf, doc->len);
-    free(doc->buf);
-    doc->buf = grown;
-    doc->cap = cap;
-    return 0;
-}
-
 // The line and its "\n" join the document.
 void doc_add(t_doc *doc, const char *line)
 {
@@ -107,7 +92,7 @@ void doc_add(t_doc *doc, const char *line)
             doc->error = write_all(doc->mem_fd, "\n", 1);
         return;
     }
-    if (doc->len + n > doc->cap && doc_grow(doc, doc->len + n) != 0) {
+    if (ox_reserve(&doc->buf, doc->len, &doc->cap, doc->len + n) != 0) {
         doc->error = ENOMEM;
         return;
     }

@@ -8,21 +8,6 @@
 namespace
 {
 
-constexpr int kStdin = 0;
-
-// Writes the message naming the operator word; 0.
-int ox_no_infile(const char *line, const t_word *op)
-{
-    char *name = ox_word_dup(line, op);
-    if (name == nullptr) {
-        ox_eprintf("tindle: malloc failed\n");
-        return 0;
-    }
-    ox_eprintf("tindle: %s: must be followed by an infile\n", name);
-    free(name);
-    return 0;
-}
-
 // The descriptor of the file named by operand, unquoted, open for reading;
 // else kNoFd after the message (the variant adds a second line), or
 // kRejected when memory runs out.
@@ -74,7 +59,7 @@ int ox_infile_is_valid(const char *line, int *kept)
         if (!ox_is_redirection(line, &words[i], '<'))
             continue;
         if (ox_no_operand(line, &words[i + 1])) {
-            valid = ox_no_infile(line, &words[i]);
+            valid = ox_no_target(line, &words[i], "infile");
         } else if (ox_word_is(line, &words[i], "<")) {
             const int fd = ox_operand_open(line, &words[i + 1]);
             valid = fd >= 0;
@@ -85,10 +70,8 @@ int ox_infile_is_valid(const char *line, int *kept)
         }
     }
     free(words);
-    if (!valid && *kept != kNoFd) {
-        close(*kept);
-        *kept = kNoFd;
-    }
+    if (!valid)
+        ox_close_line_fd(kept);
     return valid;
 }
 
@@ -123,18 +106,14 @@ int ox_get_infile(const char *line, int kept)
 
     if (words == nullptr) {
         ox_malloc_failed();
-        if (kept != kNoFd)
-            close(kept);
+        ox_close_line_fd(&kept);
         return kRejected;
     }
     const ssize_t last = ox_last_input(line, words);
     for (size_t i = 0; words[i].len != 0 && words[i + 1].len != 0 && fd != kRejected; i++) {
         if (!ox_is_redirection(line, &words[i], '<'))
             continue;
-        if (fd > 2) {
-            close(fd);
-            fd = kNoFd;
-        }
+        ox_close_line_fd(&fd);
         if (ox_word_is(line, &words[i], "<<")) {
             fd = ox_read_doc(line, &words[i], failed);
             failed |= fd == kDocFailed;
@@ -145,10 +124,9 @@ int ox_get_infile(const char *line, int kept)
         i++;
     }
     free(words);
-    if (kept != kNoFd)
-        close(kept);
-    if (failed && fd > 2)
-        close(fd);
+    ox_close_line_fd(&kept);
+    if (failed)
+        ox_close_line_fd(&fd);
     return failed ? kDocFailed : fd;
 }
 

@@ -5,6 +5,13 @@
 
 #include "tindle.h"
 
+// A blank is the space character only: a tab is an ordinary character for
+// every stage that splits, checks or shapes a line.
+inline bool ox_is_blank(char c)
+{
+    return c == ' ';
+}
+
 // Quote state of position n: 0 outside quotes, 1 in '...', 2 in "...",
 // counted before the character at n.
 int ox_is_in_quote(const char *str, size_t n);

@@ -52,18 +52,46 @@ void ox_drop_documents(const char *line)
         ox_skip_heredocs(line);
 }
 
-void close_line_fds(int infile, int outfile)
+// What one line owns on its way through the stages.
+struct s_line {
+    char *clean; // the normalised line, cut by the redirection stages
+    int infile;  // the line's input and output until the command list holds them
+    int outfile;
+    t_list **cmds;
+};
+typedef s_line t_line;
+
+// The shell ends for a failure of its own. 1.
+int ox_failed_line(t_data *data)
 {
-    if (outfile > 2)
-        close(outfile);
-    if (infile > 2)
-        close(infile);
+    ox_fail(data);
+    return 1;
 }
 
-void release_cmds(t_list **cmds)
+// The stages after the normaliser, on what run holds; the caller releases it.
+// 0: read the next line; 1: end the shell.
+int ox_run_line(t_data *data, t_line *run)
 {
-    ox_lstclear(cmds, ox_cmddel);
-    free(cmds);
+    run->outfile = ox_outfile(data, run->clean);
+    if (run->outfile == kRejected) {
+        run->outfile = kNoFd;
+        ox_drop_documents(run->clean);
+        return kRejectedLine;
+    }
+    run->infile = ox_infile(data, run->clean);
+    if (run->infile == kRejected) {
+        run->infile = kNoFd;
+        return kRejectedLine;
+    }
+    if (ox_gen_exit_code_var(data) != 0)
+        return ox_failed_line(data);
+    run->cmds = ox_parse_cmds(data, run->clean, run->infile, run->outfile);
+    if (run->cmds == nullptr)
+        return ox_failed_line(data);
+    // The list holds them now.
+    run->infile = kNoFd;
+    run->outfile = kNoFd;
+    return ox_cmds_executor(data, run->cmds) != 0 ? 1 : 0;
 }
 
 } // namespace
@@ -103,39 +131,18 @@ int ox_tindle(t_data *data, char *line)
 {
     if (ox_syntatic_verif(data, line) != 0)
         return 1;
-    char *line_clean = ox_normalizer(line);
-    if (line_clean == nullptr) {
-        ox_fail(data);
-        return 1;
+    t_line run = {nullptr, kStdin, kStdout, nullptr};
+    run.clean = ox_normalizer(line);
+    const int r = run.clean != nullptr ? ox_run_line(data, &run) : ox_failed_line(data);
+    // The one way out: the list closes the descriptors it holds, the rest are
+    // closed here.
+    if (run.cmds != nullptr) {
+        ox_lstclear(run.cmds, ox_cmddel);
+        free(run.cmds);
     }
-    const int outfile = ox_outfile(data, line_clean);
-    if (outfile == kRejected) {
-        ox_drop_documents(line_clean);
-        free(line_clean);
-        return kRejectedLine;
-    }
-    const int infile = ox_infile(data, line_clean);
-    if (infile == kRejected) {
-        close_line_fds(0, outfile);
-        free(line_clean);
-        return kRejectedLine;
-    }
-    if (ox_gen_exit_code_var(data) != 0) {
-        close_line_fds(infile, outfile);
-        free(line_clean);
-        ox_fail(data);
-        return 1;
-    }
-    t_list **cmds = ox_parse_cmds(data, line_clean, infile, outfile);
-    if (cmds == nullptr) {
-        close_line_fds(infile, outfile);
-        free(line_clean);
-        ox_fail(data);
-        return 1;
-    }
-    const int r = ox_cmds_executor(data, cmds) != 0 ? 1 : 0;
-    release_cmds(cmds);
-    free(line_clean);
+    ox_close_line_fd(&run.infile);
+    ox_close_line_fd(&run.outfile);
+    free(run.clean);
     return r;
 }
 

@@ -8,21 +8,6 @@
 namespace
 {
 
-constexpr int kStdout = 1;
-
-// Writes the message naming the operator word; 0.
-int ox_no_outfile(const char *line, const t_word *op)
-{
-    char *name = ox_word_dup(line, op);
-    if (name == nullptr) {
-        ox_eprintf("tindle: malloc failed\n");
-        return 0;
-    }
-    ox_eprintf("tindle: %s: must be followed by an outfile\n", name);
-    free(name);
-    return 0;
-}
-
 // 1 when every ">" and ">>" names a target; else 0 after the message.
 int ox_outfile_is_valid(const char *line)
 {
@@ -30,12 +15,12 @@ int ox_outfile_is_valid(const char *line)
     int valid = 1;
 
     if (words == nullptr) {
-        ox_eprintf("tindle: malloc failed\n");
+        ox_malloc_failed();
         return 0;
     }
     for (size_t i = 0; words[i].len != 0 && valid; i++)
         if (ox_is_redirection(line, &words[i], '>') && ox_no_operand(line, &words[i + 1]))
-            valid = ox_no_outfile(line, &words[i]);
+            valid = ox_no_target(line, &words[i], "outfile");
     free(words);
     return valid;
 }
@@ -48,19 +33,16 @@ int ox_get_outfile(const char *line)
     int fd = kStdout;
 
     if (words == nullptr) {
-        ox_eprintf("tindle: malloc failed\n");
+        ox_malloc_failed();
         return kRejected;
     }
     for (size_t i = 0; words[i].len != 0 && words[i + 1].len != 0; i++) {
         if (!ox_is_redirection(line, &words[i], '>'))
             continue;
-        if (fd > 2) {
-            close(fd);
-            fd = kNoFd;
-        }
+        ox_close_line_fd(&fd);
         char *name = ox_word_dup(line, &words[i + 1]);
         if (name == nullptr) {
-            ox_eprintf("tindle: malloc failed\n");
+            ox_malloc_failed();
             fd = kRejected;
             break;
         }

@@ -23,7 +23,7 @@ constexpr size_t kFirstRead = 4096;
 // The state lives in memory shared with the here-document reader, a child
 // that reads the same input: when it ends, however it ends, the shell goes
 // on from the next byte it did not hand out.
-struct t_ahead {
+struct s_ahead {
     size_t pos;
     size_t len;
     size_t want;
@@ -32,6 +32,7 @@ struct t_ahead {
     int partial;  // a line was being read across refills: its rest is no line
     char buf[kAhead];
 };
+typedef s_ahead t_ahead;
 
 t_ahead g_own = {0, 0, kFirstRead, -1, -1, 0, {}};
 t_ahead *g_ahead = &g_own;
@@ -45,29 +46,20 @@ constexpr size_t kLostKept = 256;
 char g_lost[kLostKept];
 size_t g_lost_len = 0; // kLostKept: the line was longer
 
-struct t_linebuf {
+struct s_linebuf {
     char *buf;
     size_t len;
     size_t cap;
 };
+typedef s_linebuf t_linebuf;
 
 // Appends n bytes but the NUL bytes among them, which are dropped as other
 // shells drop them: kept, they would cut the line short. 0, or 1 when memory
 // runs out (the buffer is kept).
 int append(t_linebuf *line, const char *src, size_t n)
 {
-    if (line->len + n + 1 > line->cap) {
-        size_t cap = line->cap != 0 ? line->cap : 128;
-        while (cap < line->len + n + 1)
-            cap *= 2;
-        char *grown = static_cast<char *>(malloc(cap));
-        if (grown == nullptr)
-            return 1;
-        ox_strncpy(grown, line->buf, line->len);
-        free(line->buf);
-        line->buf = grown;
-        line->cap = cap;
-    }
+    if (ox_reserve(&line->buf, line->len, &line->cap, line->len + n + 1) != 0)
+        return 1;
     for (size_t i = 0; i < n; i++)
         if (src[i] != '\0')
             line->buf[line->len++] = src[i];

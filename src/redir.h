@@ -21,6 +21,9 @@ int ox_is_redirection(const char *line, const s_word *word, char op);
 int ox_word_is(const char *line, const s_word *word, const char *text);
 // 1 when there is no operand, or it is made only of '|', ' ', '<' and '>'.
 int ox_no_operand(const char *line, const s_word *operand);
+// The check's message for the operator word op that has no operand: "tindle:
+// OP: must be followed by an KIND" (kind: "infile" or "outfile"). 0.
+int ox_no_target(const char *line, const s_word *op, const char *kind);
 // Cuts every redirection whose operator begins with op, and its operand, out
 // of line in place, with the blank that separated them from the rest.
 // 0, or 1 after "malloc failed" when the word table cannot be made.

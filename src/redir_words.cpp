@@ -14,6 +14,18 @@ int ox_word_is(const char *line, const t_word *word, const char *text)
     return word->len == n && ox_strncmp(line + word->start, text, n) == 0;
 }
 
+int ox_no_target(const char *line, const t_word *op, const char *kind)
+{
+    char *name = ox_word_dup(line, op);
+    if (name == nullptr) {
+        ox_malloc_failed();
+        return 0;
+    }
+    ox_eprintf("tindle: %s: must be followed by an %s\n", name, kind);
+    free(name);
+    return 0;
+}
+
 int ox_no_operand(const char *line, const t_word *operand)
 {
     if (operand->len == 0)
@@ -30,10 +42,10 @@ int ox_no_operand(const char *line, const t_word *operand)
 int ox_cut_redirections(char *line, char op)
 {
     t_word *words = ox_words(line);
-    size_t p = line[0] == ' ' ? 1 : 0;
+    size_t p = ox_is_blank(line[0]) ? 1 : 0;
 
     if (words == nullptr) {
-        ox_eprintf("tindle: malloc failed\n");
+        ox_malloc_failed();
         return 1;
     }
     for (size_t i = 0; words[i].len != 0; i++)

@@ -14,89 +14,100 @@ inline int ox_is_operator(char c)
     return c == '>' || c == '<' || c == '|';
 }
 
-// Room for str and per_run blanks per operator run. There are no more runs
-// than operator characters, so those are what is counted.
-char *ox_spacing_buffer(const char *str, size_t per_run)
+// A spacing pass copies str to out one character at a time, carrying the
+// quote state; i is the character looked at, o where it goes.
+struct s_pass {
+    const char *str;
+    char *out;
+    size_t i;
+    size_t o;
+    int state;
+};
+typedef s_pass t_pass;
+
+// Starts a pass: room for str and per_run blanks per operator run (there are
+// no more runs than operator characters, so those are what is counted), and
+// the first character, which no pass looks at, copied. 1 on failure.
+int ox_pass_start(t_pass *p, const char *str, size_t per_run)
 {
     size_t len = 0;
     size_t operators = 0;
 
     for (; str[len]; len++)
         operators += ox_is_operator(str[len]);
-    return static_cast<char *>(malloc(len + per_run * operators + 1));
+    *p = {str, static_cast<char *>(malloc(len + per_run * operators + 1)), 0, 0, 0};
+    if (p->out == nullptr)
+        return 1;
+    if (str[0]) {
+        p->state = ox_quote_step(0, str[0]);
+        p->out[p->o++] = str[p->i++];
+    }
+    return 0;
+}
+
+// Copies the character looked at, when there is one.
+void ox_copy_char(t_pass *p)
+{
+    if (p->str[p->i]) {
+        p->state = ox_quote_step(p->state, p->str[p->i]);
+        p->out[p->o++] = p->str[p->i++];
+    }
+}
+
+// Copies the rest of a quoted stretch the pass is inside.
+void ox_copy_quoted(t_pass *p)
+{
+    while (p->str[p->i] && p->state)
+        ox_copy_char(p);
 }
 
 // New text with a blank behind every operator run; null on failure. The scan
 // looks one character back, so it starts on the second one.
 char *ox_spacer_after(const char *str)
 {
-    char *out = ox_spacing_buffer(str, 1);
-    size_t i = 0;
-    size_t o = 0;
-    int state = 0;
+    t_pass p;
 
-    if (out == nullptr)
+    if (ox_pass_start(&p, str, 1) != 0)
         return nullptr;
-    if (str[i]) {
-        state = ox_quote_step(state, str[i]);
-        out[o++] = str[i++];
+    while (str[p.i]) {
+        ox_copy_quoted(&p);
+        if (ox_is_operator(str[p.i - 1])) {
+            while (str[p.i] == str[p.i - 1])
+                p.out[p.o++] = str[p.i++];
+            p.out[p.o++] = ' ';
+        }
+        ox_copy_char(&p);
     }
-    while (str[i]) {
-        while (str[i] && state) {
-            state = ox_quote_step(state, str[i]);
-            out[o++] = str[i++];
-        }
-        if (ox_is_operator(str[i - 1])) {
-            while (str[i] == str[i - 1])
-                out[o++] = str[i++];
-            out[o++] = ' ';
-        }
-        if (str[i]) {
-            state = ox_quote_step(state, str[i]);
-            out[o++] = str[i++];
-        }
-    }
-    out[o] = '\0';
-    return out;
+    p.out[p.o] = '\0';
+    return p.out;
 }
 
 // New text with a blank in front of each operator run that does not follow a
 // blank and one behind each run (ox_space_simplifier merges the doubles);
 // null on failure. str[i] is the character looked at, out[o - 1] the one
-// before it; the first character of the line is never looked at.
+// before it.
 char *ox_spacer_before(const char *str)
 {
-    char *out = ox_spacing_buffer(str, 2);
-    size_t i = 0;
-    size_t o = 0;
-    int state = 0;
+    t_pass p;
 
-    if (out == nullptr)
+    if (ox_pass_start(&p, str, 2) != 0)
         return nullptr;
-    if (str[i]) {
-        state = ox_quote_step(state, str[i]);
-        out[o++] = str[i++];
-    }
-    while (str[i]) {
-        while (str[i] && state) {
-            state = ox_quote_step(state, str[i]);
-            out[o++] = str[i++];
-        }
-        if (!str[i])
+    while (str[p.i]) {
+        ox_copy_quoted(&p);
+        if (!str[p.i])
             break;
-        if (!ox_is_operator(str[i])) {
-            state = ox_quote_step(state, str[i]);
-            out[o++] = str[i++];
+        if (!ox_is_operator(str[p.i])) {
+            ox_copy_char(&p);
             continue;
         }
-        if (out[o - 1] == ' ')
-            out[o++] = str[i++];
-        while (out[o - 1] == str[i])
-            out[o++] = str[i++];
-        out[o++] = ' ';
+        if (ox_is_blank(p.out[p.o - 1]))
+            p.out[p.o++] = str[p.i++];
+        while (p.out[p.o - 1] == str[p.i])
+            p.out[p.o++] = str[p.i++];
+        p.out[p.o++] = ' ';
     }
-    out[o] = '\0';
-    return out;
+    p.out[p.o] = '\0';
+    return p.out;
 }
 
 // In place: every run of blanks outside quotes becomes one blank.
@@ -112,7 +123,7 @@ void ox_space_simplifier(char *str)
             str[to++] = str[from++];
         }
         size_t blanks = 0;
-        while (str[from + blanks] == ' ')
+        while (ox_is_blank(str[from + blanks]))
             blanks++;
         if (blanks > 1)
             from += blanks - 1;
@@ -139,7 +150,7 @@ char *ox_normalizer(const char *str)
         return nullptr;
     ox_space_simplifier(out);
     const size_t len = ox_strlen(out);
-    if (len > 0 && out[len - 1] == ' ')
+    if (len > 0 && ox_is_blank(out[len - 1]))
         out[len - 1] = '\0';
     return out;
 }

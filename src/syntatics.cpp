@@ -29,7 +29,7 @@ int ox_pipe_is_alone(const char *str)
     size_t i = 0;
 
     while (str[i]) {
-        while (str[i] == ' ')
+        while (ox_is_blank(str[i]))
             i++;
         while (str[i] && state)
             state = ox_quote_step(state, str[i++]);

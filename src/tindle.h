@@ -31,8 +31,19 @@ struct s_data {
 typedef s_data t_data;
 
 // Descriptor values handed between stages.
+constexpr int kStdin = 0;     // no input redirection
+constexpr int kStdout = 1;    // no output redirection
 constexpr int kNoFd = -1;     // unusable input or output: the command is not started
 constexpr int kRejected = -2; // a redirection stage rejected the line
+
+// A descriptor above 2 belongs to the line: it is closed exactly once, by
+// whoever holds it last; 0, 1 and 2 are never closed.
+inline bool ox_line_fd(int fd)
+{
+    return fd > 2;
+}
+// Closes *fd when it belongs to the line, and records kNoFd in its place.
+void ox_close_line_fd(int *fd);
 
 // Results of the built-in dispatch (0 or more: the built-in's status).
 constexpr int kNotBuiltin = -1;

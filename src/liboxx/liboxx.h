@@ -46,6 +46,10 @@ char *ox_strmerger(size_t arg_len, ...); // arg_len const char * operands
 void ox_freer_tab(char **tab);
 void ox_freer_tab_ultimate(size_t len, ...); // len char ** tables
 void ox_freer_ultimate(size_t len, ...);     // len pointers
+// Makes room for need bytes in the heap buffer *buf of *cap bytes, len of
+// them in use: a buffer of the next doubling of *cap that holds need, with
+// the len bytes moved over. 0, or 1 when memory runs out (*buf is kept).
+int ox_reserve(char **buf, size_t len, size_t *cap, size_t need);
 // The system's text for an error number; safe in a signal handler or a child.
 const char *ox_strerror(int errnum);
 

@@ -5,7 +5,7 @@ int ox_str_is_empty(const char *str)
 {
     size_t i = 0;
 
-    while (str[i] == ' ')
+    while (ox_is_blank(str[i]))
         i++;
     return str[i] == '\0';
 }

@@ -15,10 +15,10 @@ t_word *ox_words(const char *line)
     if (words == nullptr)
         return nullptr;
     for (size_t n = 0; n < len; n++) {
-        while (line[i] && (line[i] == ' ' || state))
+        while (line[i] && (ox_is_blank(line[i]) || state))
             state = ox_quote_step(state, line[i++]);
         words[n].start = i;
-        while (line[i] && (line[i] != ' ' || state))
+        while (line[i] && (!ox_is_blank(line[i]) || state))
             state = ox_quote_step(state, line[i++]);
         words[n].len = i - words[n].start;
     }

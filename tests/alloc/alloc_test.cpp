@@ -454,7 +454,8 @@ Outcome run(const Row &row, Mode mode, Body body = handle_line)
             close(slave);
             close(master);
         }
-        if (chdir(dir.c_str()) != 0 || dup2(in, 0) == -1 || dup2(out, 1) == -1 || dup2(err, 2) == -1)
+        if (chdir(dir.c_str()) != 0 || dup2(in, 0) == -1 || dup2(out, 1) == -1 ||
+            dup2(err, 2) == -1)
             _exit(5);
         close(in);
         close(out);
@@ -809,6 +810,28 @@ std::vector<Row> pipeline_rows()
          .status = 0,
          .alt_out = {"0\n"}},
     };
+}
+
+// Every block counted: clearing a list releases its nodes and, through the
+// deleter, their contents; the end node without content too.
+TEST(AllocTracking, ListClearReleasesEveryNode)
+{
+    alloc::start_tracking();
+    t_list *head = nullptr;
+    t_list **tail = &head;
+    for (const char *text : {"one", "two", "three"}) {
+        t_list *node = static_cast<t_list *>(ox_calloc(1, sizeof(t_list)));
+        ASSERT_NE(node, nullptr);
+        node->content = ox_strdup(text);
+        *tail = node;
+        tail = &node->next;
+    }
+    *tail = static_cast<t_list *>(ox_calloc(1, sizeof(t_list)));
+    EXPECT_EQ(alloc::live_blocks(), 7U);
+    ox_lstclear(&head, free);
+    EXPECT_EQ(head, nullptr);
+    EXPECT_EQ(alloc::live_blocks(), 0U);
+    alloc::stop_tracking();
 }
 
 TEST(AllocFailure, Pipelines)

@@ -561,38 +561,19 @@ TEST(OxList, ClearReleasesEveryNodeAndNullsTheHead)
 {
     g_deleted.clear();
     g_deleted.reserve(8);
-    // Blocks of a node's size freed earlier (by any test, or before main) would
-    // come back first: take them all, so that the released nodes are the next.
-    std::vector<void *> drained;
-    for (int i = 0; i < 256; i++)
-        drained.push_back(malloc(sizeof(t_list)));
     void *first = malloc(kOxBigBlock);
     void *second = malloc(kOxBigBlock);
     t_list *third = new_node(nullptr, nullptr);
     t_list *mid = new_node(second, third);
     t_list *head = new_node(first, mid);
-    const std::set<void *> nodes{head, mid, third};
+    const std::vector<void *> deleted{first, second};
 
     ox_lstclear(&head, record_del);
 
     EXPECT_EQ(head, nullptr);
-    EXPECT_EQ(g_deleted, (std::vector<void *>{first, second}));
-    // glibc hands freed small blocks straight back, so released nodes come back
-    // as the next blocks of their size; other allocators (valgrind's) do not.
-    void *probe = malloc(sizeof(t_list));
-    free(probe);
-    void *probe_again = malloc(sizeof(t_list));
-    free(probe_again);
-    if (probe == probe_again) {
-        std::set<void *> again;
-        for (int i = 0; i < 3; i++)
-            again.insert(malloc(sizeof(t_list)));
-        EXPECT_EQ(again, nodes);
-        for (void *p : again)
-            free(p);
-    }
-    for (void *p : drained)
-        free(p);
+    EXPECT_EQ(g_deleted, deleted);
+    // That the nodes themselves are released is checked where every block is
+    // counted: AllocTracking.ListClearReleasesEveryNode.
 
     t_list *untouched = new_node(nullptr, nullptr);
     ox_lstclear(&untouched, nullptr);
