@@ -195,8 +195,6 @@ int ox_heredoc_creator(const char *stop, int pipe_fd, int mem_fd, int mem_error)
     free(line);
     if (g_mark != nullptr)
         g_mark->reached = 1;
-    // The shell reads on from the line after the delimiter.
-    ox_input_sync();
     doc_finish(&doc);
     free(doc.buf);
     if (doc.error == 0)
@@ -234,7 +232,7 @@ int ox_heredoc(const char *stop)
     // In the child: read the document, then end; never back into the shell.
     if (pid == 0) {
         close(fds[0]);
-        _exit(ox_heredoc_creator(stop, fds[1], mem_fd != -1 ? mem_fd : kNoFd, mem_error));
+        ox_child_exit(ox_heredoc_creator(stop, fds[1], mem_fd != -1 ? mem_fd : kNoFd, mem_error));
     }
     *ox_get_heredoc() = pid;
     const int status = ox_wait(pid);

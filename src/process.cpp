@@ -139,6 +139,12 @@ pid_t ox_fork(const t_child *child, int how, const t_child_setup *setup)
     return pid;
 }
 
+void ox_child_exit(int status)
+{
+    ox_input_sync();
+    _exit(status);
+}
+
 int ox_wait(pid_t pid)
 {
     int status = 0;

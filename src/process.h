@@ -50,6 +50,11 @@ pid_t ox_fork(const t_child *child, int how, const t_child_setup *setup);
 // descriptors, unblocks and execs. Never returns.
 [[noreturn]] void ox_child_exec(const t_child *child, const t_child_setup *setup);
 
+// Ends a child that runs no program (a reader): what it read ahead of the
+// lines it took goes back to the input first, so that the shell goes on
+// from there. Runs in the child; never returns.
+[[noreturn]] void ox_child_exit(int status);
+
 // Waits for pid, through interruptions; its wait status, or -1.
 int ox_wait(pid_t pid);
 // The status a wait status gives: the exit code, or 128 + N after signal N.

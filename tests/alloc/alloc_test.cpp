@@ -149,7 +149,8 @@ struct Row {
     std::vector<std::string> alt_out = {};
     // Exact outcomes for failures inside the executor, for this line.
     std::function<std::optional<Expect>(const Where &)> executor_rule = nullptr;
-    // Exact outcomes for failures inside the shell's children.
+    // Exact outcomes for failures inside the shell's children; none for a line
+    // whose children must reach no allocation.
     std::function<std::optional<Expect>(const alloc::ChildReport &)> child_rule = nullptr;
 };
 
@@ -1210,51 +1211,20 @@ std::vector<Where> child_failures(const alloc::ChildReport &kids)
     return std::vector<Where>(kids.where, kids.where + n);
 }
 
-// The environment table of a program: made in its child, after the fork.
-std::optional<Expect> program_env_rule(const Where &w, const std::string &out)
-{
-    if (!w.has(alloc::kEnvToStrs))
-        return std::nullopt;
-    // No table: the child ends with 1 and the program never runs.
-    if (!w.has(alloc::kStrjoin))
-        return Expect{.result = 0, .status = 1, .out = "", .err = ""};
-    return Expect{.result = 0, .status = 0, .out = out, .err = ""};
-}
-
+// The children the shell makes: a program's, which is vfork's or fork's until
+// it execs and allocates nothing there (its environment table is made before
+// the fork, so that a vfork child never touches the shell's heap), and the
+// here-document's reader, which reads and holds the document.
 TEST(AllocFailure, Children)
 {
-    const char kEnvOut[] = "A=0\nHOME=/home/tindle\nPATH=/usr/bin:/bin\nUSER=bob\n";
     const std::vector<Row> rows = {
+        // No child_rule: the child must reach no allocation at all.
         {.line = "/usr/bin/env",
-         .out = kEnvOut,
+         .out = "A=0\nHOME=/home/tindle\nPATH=/usr/bin:/bin\nUSER=bob\n",
          .err = "",
          .result = 0,
-         .status = 0,
-         .child_rule = [&kEnvOut](const alloc::ChildReport &kids) -> std::optional<Expect> {
-             if (kids.reached != 1)
-                 return std::nullopt;
-             const Where &w = kids.where[0];
-             // A text that cannot be made ends the table at its slot: the
-             // program sees the entries before it.
-             std::string out = kEnvOut;
-             if (const alloc::Frame *join = w.find(alloc::kStrjoin)) {
-                 size_t end = 0;
-                 for (int i = 0; i < join->ordinal / 2; i++)
-                     end = out.find('\n', end) + 1;
-                 out.resize(end);
-             }
-             return program_env_rule(w, out);
-         }},
-        {.line = "echo hi | cat",
-         .out = "hi\n",
-         .err = "",
-         .result = 0,
-         .status = 0,
-         .child_rule = [](const alloc::ChildReport &kids) -> std::optional<Expect> {
-             if (kids.reached != 1)
-                 return std::nullopt;
-             return program_env_rule(kids.where[0], "hi\n");
-         }},
+         .status = 0},
+        {.line = "echo hi | cat", .out = "hi\n", .err = "", .result = 0, .status = 0},
         // The here-document's reader runs in a child too. A document it
         // cannot hold whole (a line, or the document itself) fails the line:
         // the reader reads on to the delimiter, says why, and cat never runs.
@@ -1293,6 +1263,10 @@ TEST(AllocFailure, Children)
             EXPECT_FALSE(o.rep.reached) << "the shell process itself failed";
             if (o.kids.reached == 0) {
                 check_baseline(row, o);
+                break;
+            }
+            if (!row.child_rule) {
+                ADD_FAILURE() << "a child that execs a program allocated";
                 break;
             }
             if (const std::optional<Expect> e = row.child_rule(o.kids))
