@@ -49,18 +49,10 @@ struct s_doc {
 };
 typedef s_doc t_doc;
 
+// 0, or the errno of the write that failed.
 int write_all(int fd, const char *bytes, size_t n)
 {
-    while (n > 0) {
-        const ssize_t done = write(fd, bytes, n);
-        if (done == -1 && errno == EINTR)
-            continue;
-        if (done <= 0)
-            return done == -1 ? errno : EIO;
-        bytes += done;
-        n -= static_cast<size_t>(done);
-    }
-    return 0;
+    return ox_write_all(fd, bytes, n) == n ? 0 : errno;
 }
 
 // Moves what is held into the memory file.

@@ -1,6 +1,5 @@
 // The output of the built-ins.
 #include <cerrno>
-#include <unistd.h>
 
 #include "builtins/builtins.h"
 #include "execution.h"
@@ -11,20 +10,13 @@ namespace
 // 0 once all n bytes are out, else the errno of the write that refused.
 int write_all(int fd, const char *s, size_t n)
 {
-    while (n > 0) {
-        const ssize_t done = write(fd, s, n);
-        if (done > 0) {
-            s += done;
-            n -= static_cast<size_t>(done);
-            continue;
-        }
-        if (done == -1 && errno == EINTR)
-            continue;
+    size_t done = ox_write_all(fd, s, n);
+    while (done < n) {
         // The pipe to the next command is full: it grows, or the output
         // moves into a memory file.
-        if (done == -1 && ox_spill(fd, errno) == 0)
-            continue;
-        return done == -1 ? errno : EIO;
+        if (ox_spill(fd, errno) != 0)
+            return errno;
+        done += ox_write_all(fd, s + done, n - done);
     }
     return 0;
 }

@@ -1,5 +1,11 @@
 // liboxx: the shell's only string, memory, list and output routines.
-// Every output routine issues one write() per byte and ignores its result.
+// Every output routine makes one write() per call (or per full buffer of
+// kOxOutSize bytes), has every byte on the descriptor before it returns
+// (through short writes and interruptions, up to the first real error), and
+// keeps no state between calls: the buffer is on the caller's stack, and
+// nothing but write() is called, so the routines are safe in a signal
+// handler and in a child between vfork and exec. Results do not depend on
+// what write() did.
 #pragma once
 
 #include <cstdarg>
@@ -29,6 +35,9 @@ char *ox_strjoin(const char *s1, const char *s2);
 char *ox_itoa(int n);
 char **ox_split(const char *s, char c);
 void *ox_cancel(void **tab, size_t len);
+// Writes n bytes of s to fd: the count written, n unless a write failed
+// (errno says why).
+size_t ox_write_all(int fd, const char *s, size_t n);
 void ox_putchar_fd(char c, int fd);
 void ox_putstr_fd(const char *s, int fd);
 void ox_putendl_fd(const char *s, int fd);
@@ -53,23 +62,37 @@ int ox_reserve(char **buf, size_t len, size_t *cap, size_t need);
 // The system's text for an error number; safe in a signal handler or a child.
 const char *ox_strerror(int errnum);
 
-// printf: formatted output straight to a descriptor, one write() per byte.
-// The engine's helpers take the argument list by address so that every
-// conversion consumes from the caller's list.
+// printf: formatted output to a descriptor. The engine gathers a message
+// in a t_ox_out on its own stack; its helpers add to it, and take the
+// argument list by address so that every conversion consumes from the
+// caller's list.
+constexpr size_t kOxOutSize = 4096;
+struct s_ox_out {
+    int fd;
+    size_t len;
+    int error; // a write failed: nothing more is written
+    char buf[kOxOutSize];
+};
+typedef s_ox_out t_ox_out;
+// Adds n bytes, writing out a full buffer first; a piece as large as the
+// buffer goes out by itself.
+void ox_out_add(t_ox_out *out, const char *s, size_t n);
+// Writes out what is gathered.
+void ox_out_flush(t_ox_out *out);
 int ox_printf(const char *format, ...);
 int ox_eprintf(const char *format, ...);
 int ox_dprintf(int fd, const char *format, ...);
 int ox_vdprintf(int fd, const char *format, va_list va);
 int ox_skipflag(const char *str);
 int ox_isarg(int c);
-int ox_dprintflag(int fd, const char *flag, va_list *va);
-int ox_dprintarg(int fd, int arg, va_list *args);
-int ox_putchar_fd_p(int fd, char c);
-int ox_putstr_fd_p(int fd, const char *str);
-int ox_dprintl_base(int fd, long long n, const char *base);
-int ox_dprintul_base(int fd, unsigned long long n, const char *base);
-int ox_dprintul(int fd, unsigned long long n);
-int ox_dprintx(int fd, unsigned int n);
-int ox_dprint_upperx(int fd, unsigned int n);
-int ox_dprintptr(int fd, void *ptr);
-int ox_dprintstrtab(int fd, char **tab);
+int ox_dprintflag(t_ox_out *out, const char *flag, va_list *va);
+int ox_dprintarg(t_ox_out *out, int arg, va_list *args);
+int ox_putchar_fd_p(t_ox_out *out, char c);
+int ox_putstr_fd_p(t_ox_out *out, const char *str);
+int ox_dprintl_base(t_ox_out *out, long long n, const char *base);
+int ox_dprintul_base(t_ox_out *out, unsigned long long n, const char *base);
+int ox_dprintul(t_ox_out *out, unsigned long long n);
+int ox_dprintx(t_ox_out *out, unsigned int n);
+int ox_dprint_upperx(t_ox_out *out, unsigned int n);
+int ox_dprintptr(t_ox_out *out, void *ptr);
+int ox_dprintstrtab(t_ox_out *out, char **tab);

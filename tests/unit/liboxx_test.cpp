@@ -1,7 +1,10 @@
 #include "liboxx/liboxx.h"
 #include "ox_capture.h"
 
+#include <chrono>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/time.h>
 
 #include <climits>
 #include <cstdint>
@@ -9,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -490,7 +494,8 @@ TEST(OxString, ContainOnly)
     }
 }
 
-TEST(OxOutput, OneWritePerByte)
+// One write per call: a short text goes out whole in one.
+TEST(OxOutput, OneWritePerCall)
 {
     const struct {
         const char *label;
@@ -513,8 +518,81 @@ TEST(OxOutput, OneWritePerByte)
             return 0;
         });
         EXPECT_EQ(w.bytes, r.bytes);
-        EXPECT_EQ(w.writes, static_cast<int>(r.bytes.size()));
+        EXPECT_EQ(w.writes, r.bytes.empty() ? 0 : 1);
     }
+}
+
+// Long texts cross the buffer's edge: no byte is lost or doubled, and a piece as large as
+// the buffer is not cut up.
+TEST(OxOutput, LongTextsArriveWhole)
+{
+    for (const size_t n : {kOxOutSize - 2, kOxOutSize - 1, kOxOutSize, kOxOutSize + 1,
+                           3 * kOxOutSize + 7, size_t{100000}}) {
+        SCOPED_TRACE(std::to_string(n) + " bytes");
+        std::string text;
+        for (size_t i = 0; i < n; i++)
+            text += static_cast<char>('a' + i % 26);
+        const OxWritten str = ox_capture([&](int fd) {
+            ox_putstr_fd(text.c_str(), fd);
+            return 0;
+        });
+        EXPECT_TRUE(str.bytes == text);
+        EXPECT_EQ(str.writes, 1);
+        const OxWritten endl = ox_capture([&](int fd) {
+            ox_putendl_fd(text.c_str(), fd);
+            return 0;
+        });
+        EXPECT_TRUE(endl.bytes == text + "\n");
+        EXPECT_LE(endl.writes, 2);
+    }
+}
+
+// A write cut short or interrupted by a signal is taken up again where it stopped.
+TEST(OxOutput, ShortAndInterruptedWritesAreTakenUpAgain)
+{
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    struct sigaction act = {};
+    act.sa_handler = [](int) {};
+    struct sigaction old = {};
+    // No SA_RESTART: an interrupted write returns what it did, or EINTR.
+    sigaction(SIGALRM, &act, &old);
+    const std::string text = [] {
+        std::string t;
+        for (size_t i = 0; i < (4u << 20); i++)
+            t += static_cast<char>(1 + i * 7 % 251);
+        return t;
+    }();
+    std::string got;
+    std::thread reader([&] {
+        // The timer's signal is for the writer.
+        sigset_t alarm;
+        sigemptyset(&alarm);
+        sigaddset(&alarm, SIGALRM);
+        pthread_sigmask(SIG_BLOCK, &alarm, nullptr);
+        char buf[1000];
+        for (;;) {
+            const ssize_t n = read(ends[0], buf, sizeof buf);
+            if (n == -1 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got.append(buf, static_cast<size_t>(n));
+            if (got.size() % 64000 < 1000)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    itimerval every = {{0, 300}, {0, 300}};
+    setitimer(ITIMER_REAL, &every, nullptr);
+    ox_putstr_fd(text.c_str(), ends[1]);
+    itimerval stop = {};
+    setitimer(ITIMER_REAL, &stop, nullptr);
+    sigaction(SIGALRM, &old, nullptr);
+    close(ends[1]);
+    reader.join();
+    close(ends[0]);
+    EXPECT_EQ(got.size(), text.size());
+    EXPECT_TRUE(got == text) << "the bytes differ";
 }
 
 // Deleter that records which contents it was handed, then releases them.

@@ -16,7 +16,7 @@ struct Row {
     int count;
 };
 
-// Every row also proves that each byte went out in its own write().
+// Every row also proves that a short message goes out in one write().
 void run_rows(const std::vector<Row> &rows)
 {
     for (const Row &r : rows) {
@@ -24,8 +24,21 @@ void run_rows(const std::vector<Row> &rows)
         const OxWritten w = ox_capture(r.call);
         EXPECT_EQ(w.bytes, r.bytes);
         EXPECT_EQ(w.result, r.count);
-        EXPECT_EQ(w.writes, static_cast<int>(r.bytes.size()));
+        EXPECT_EQ(w.writes, r.bytes.empty() ? 0 : 1);
     }
+}
+
+// The engine's helpers add to a message gathered on the stack: call one on its own and
+// write what it gathered.
+int via_out(int fd, const std::function<int(t_ox_out *)> &helper)
+{
+    t_ox_out out;
+    out.fd = fd;
+    out.len = 0;
+    out.error = 0;
+    const int result = helper(&out);
+    ox_out_flush(&out);
+    return result;
 }
 
 char table_a[] = "a";
@@ -115,13 +128,51 @@ TEST(PrintfEngine, EprintfAndPrintfUseTheirDescriptors)
     const OxWritten err =
         ox_capture_fd(2, [] { return ox_eprintf("%s: command not found\n", "ls"); });
     EXPECT_EQ(err.bytes, "ls: command not found\n");
-    EXPECT_EQ(err.writes, 22);
+    EXPECT_EQ(err.writes, 1);
     EXPECT_EQ(err.result, 22);
 
     const OxWritten out = ox_capture_fd(1, [] { return ox_printf("%5s|", "ab"); });
     EXPECT_EQ(out.bytes, "ab|");
-    EXPECT_EQ(out.writes, 3);
+    EXPECT_EQ(out.writes, 1);
     EXPECT_EQ(out.result, 3);
+}
+
+// A message longer than the buffer: each full buffer is one write, a piece as large as the
+// buffer goes out by itself, and no byte is lost or doubled at the edges.
+TEST(PrintfEngine, LongMessagesAcrossTheBuffer)
+{
+    for (const size_t n : {size_t{1}, kOxOutSize - 6, kOxOutSize - 5, kOxOutSize - 4, kOxOutSize,
+                           2 * kOxOutSize + 3, size_t{50000}}) {
+        SCOPED_TRACE(std::to_string(n) + " bytes in %s");
+        const std::string word(n, 'w');
+        const OxWritten w =
+            ox_capture([&](int fd) { return ox_dprintf(fd, "<%s|%d>", word.c_str(), -7); });
+        EXPECT_TRUE(w.bytes == "<" + word + "|-7>");
+        EXPECT_EQ(w.result, static_cast<int>(n + 5));
+        EXPECT_LE(w.writes, 3);
+        // Byte by byte from conversions: full buffers only.
+        const OxWritten chars = ox_capture([&](int fd) {
+            t_ox_out out;
+            out.fd = fd;
+            out.len = 0;
+            out.error = 0;
+            int count = 0;
+            for (size_t i = 0; i < n; i++)
+                count += ox_putchar_fd_p(&out, static_cast<char>('a' + i % 26));
+            ox_out_flush(&out);
+            return count;
+        });
+        EXPECT_EQ(chars.result, static_cast<int>(n));
+        EXPECT_EQ(chars.bytes.size(), n);
+        for (size_t i = 0; i < chars.bytes.size() && i < n; i++)
+            if (chars.bytes[i] != static_cast<char>('a' + i % 26)) {
+                ADD_FAILURE() << "byte " << i << " differs";
+                break;
+            }
+        EXPECT_EQ(chars.writes, static_cast<int>((n + kOxOutSize - 1) / kOxOutSize));
+        for (const std::string &piece : chars.pieces)
+            EXPECT_LE(piece.size(), kOxOutSize);
+    }
 }
 
 TEST(PrintfHelpers, SkipflagAndIsarg)
@@ -152,30 +203,90 @@ TEST(PrintfHelpers, SkipflagAndIsarg)
 TEST(PrintfHelpers, NumberRoutines)
 {
     run_rows({
-        {"l_base LLONG_MIN", [](int fd) { return ox_dprintl_base(fd, LLONG_MIN, "0123456789"); },
+        {"l_base LLONG_MIN",
+         [](int fd) {
+             return via_out(
+                 fd, [](t_ox_out *o) { return ox_dprintl_base(o, LLONG_MIN, "0123456789"); });
+         },
          "-9223372036854775808", 20},
-        {"l_base -255 hex", [](int fd) { return ox_dprintl_base(fd, -255, "0123456789abcdef"); },
+        {"l_base -255 hex",
+         [](int fd) {
+             return via_out(
+                 fd, [](t_ox_out *o) { return ox_dprintl_base(o, -255, "0123456789abcdef"); });
+         },
          "-ff", 3},
-        {"l_base null base", [](int fd) { return ox_dprintl_base(fd, -5, nullptr); }, "", -1},
-        {"l_base short base", [](int fd) { return ox_dprintl_base(fd, 5, "0"); }, "", -1},
+        {"l_base null base",
+         [](int fd) {
+             return via_out(fd, [](t_ox_out *o) { return ox_dprintl_base(o, -5, nullptr); });
+         },
+         "", -1},
+        {"l_base short base",
+         [](int fd) { return via_out(fd, [](t_ox_out *o) { return ox_dprintl_base(o, 5, "0"); }); },
+         "", -1},
         // The '-' is out before the alphabet is found wanting; the sum is then 0.
-        {"l_base -5 short base", [](int fd) { return ox_dprintl_base(fd, -5, "0"); }, "-", -1},
-        {"ul_base binary", [](int fd) { return ox_dprintul_base(fd, 255, "01"); }, "11111111", 8},
+        {"l_base -5 short base",
+         [](int fd) {
+             return via_out(fd, [](t_ox_out *o) { return ox_dprintl_base(o, -5, "0"); });
+         },
+         "-", -1},
+        {"ul_base binary",
+         [](int fd) {
+             return via_out(fd, [](t_ox_out *o) { return ox_dprintul_base(o, 255, "01"); });
+         },
+         "11111111", 8},
         {"ul_base ULLONG_MAX",
-         [](int fd) { return ox_dprintul_base(fd, ULLONG_MAX, "0123456789abcdef"); },
+         [](int fd) {
+             return via_out(fd, [](t_ox_out *o) {
+                 return ox_dprintul_base(o, ULLONG_MAX, "0123456789abcdef");
+             });
+         },
          "ffffffffffffffff", 16},
-        {"ul_base 0 odd base", [](int fd) { return ox_dprintul_base(fd, 0, "xyz"); }, "x", 1},
-        {"ul_base 5 odd base", [](int fd) { return ox_dprintul_base(fd, 5, "xyz"); }, "yz", 2},
+        {"ul_base 0 odd base",
+         [](int fd) {
+             return via_out(fd, [](t_ox_out *o) { return ox_dprintul_base(o, 0, "xyz"); });
+         },
+         "x", 1},
+        {"ul_base 5 odd base",
+         [](int fd) {
+             return via_out(fd, [](t_ox_out *o) { return ox_dprintul_base(o, 5, "xyz"); });
+         },
+         "yz", 2},
         {"ul_base repeated byte",
-         [](int fd) { return ox_dprintul_base(fd, 5, "0123456789abcdea"); }, "", -1},
-        {"ul_base null base", [](int fd) { return ox_dprintul_base(fd, 5, nullptr); }, "", -1},
-        {"ul_base empty base", [](int fd) { return ox_dprintul_base(fd, 5, ""); }, "", -1},
-        {"ul", [](int fd) { return ox_dprintul(fd, 18446744073709551615ull); },
+         [](int fd) {
+             return via_out(fd,
+                            [](t_ox_out *o) { return ox_dprintul_base(o, 5, "0123456789abcdea"); });
+         },
+         "", -1},
+        {"ul_base null base",
+         [](int fd) {
+             return via_out(fd, [](t_ox_out *o) { return ox_dprintul_base(o, 5, nullptr); });
+         },
+         "", -1},
+        {"ul_base empty base",
+         [](int fd) { return via_out(fd, [](t_ox_out *o) { return ox_dprintul_base(o, 5, ""); }); },
+         "", -1},
+        {"ul",
+         [](int fd) {
+             return via_out(fd,
+                            [](t_ox_out *o) { return ox_dprintul(o, 18446744073709551615ull); });
+         },
          "18446744073709551615", 20},
-        {"x", [](int fd) { return ox_dprintx(fd, 0xbeefu); }, "beef", 4},
-        {"upperx", [](int fd) { return ox_dprint_upperx(fd, 0xbeefu); }, "BEEF", 4},
-        {"ptr null", [](int fd) { return ox_dprintptr(fd, nullptr); }, "(nil)", 5},
-        {"ptr 0x10", [](int fd) { return ox_dprintptr(fd, reinterpret_cast<void *>(0x10)); },
+        {"x",
+         [](int fd) { return via_out(fd, [](t_ox_out *o) { return ox_dprintx(o, 0xbeefu); }); },
+         "beef", 4},
+        {"upperx",
+         [](int fd) {
+             return via_out(fd, [](t_ox_out *o) { return ox_dprint_upperx(o, 0xbeefu); });
+         },
+         "BEEF", 4},
+        {"ptr null",
+         [](int fd) { return via_out(fd, [](t_ox_out *o) { return ox_dprintptr(o, nullptr); }); },
+         "(nil)", 5},
+        {"ptr 0x10",
+         [](int fd) {
+             return via_out(
+                 fd, [](t_ox_out *o) { return ox_dprintptr(o, reinterpret_cast<void *>(0x10)); });
+         },
          "0x10", 4},
     });
 }
@@ -184,11 +295,23 @@ TEST(PrintfHelpers, TextRoutines)
 {
     static char *table[] = {table_a, table_bc, nullptr};
     run_rows({
-        {"putchar_fd_p", [](int fd) { return ox_putchar_fd_p(fd, 'q'); }, "q", 1},
-        {"putstr_fd_p", [](int fd) { return ox_putstr_fd_p(fd, "abc"); }, "abc", 3},
-        {"putstr_fd_p null", [](int fd) { return ox_putstr_fd_p(fd, nullptr); }, "(null)", 6},
-        {"strtab", [](int fd) { return ox_dprintstrtab(fd, table); }, "a\nbc\n", 5},
-        {"strtab null", [](int fd) { return ox_dprintstrtab(fd, nullptr); }, "", 0},
+        {"putchar_fd_p",
+         [](int fd) { return via_out(fd, [](t_ox_out *o) { return ox_putchar_fd_p(o, 'q'); }); },
+         "q", 1},
+        {"putstr_fd_p",
+         [](int fd) { return via_out(fd, [](t_ox_out *o) { return ox_putstr_fd_p(o, "abc"); }); },
+         "abc", 3},
+        {"putstr_fd_p null",
+         [](int fd) { return via_out(fd, [](t_ox_out *o) { return ox_putstr_fd_p(o, nullptr); }); },
+         "(null)", 6},
+        {"strtab",
+         [](int fd) { return via_out(fd, [](t_ox_out *o) { return ox_dprintstrtab(o, table); }); },
+         "a\nbc\n", 5},
+        {"strtab null",
+         [](int fd) {
+             return via_out(fd, [](t_ox_out *o) { return ox_dprintstrtab(o, nullptr); });
+         },
+         "", 0},
         {"dprintflag %4s",
          [](int fd) {
              return ox_dprintf(fd, "%4s", "ok"); // through the engine's own list

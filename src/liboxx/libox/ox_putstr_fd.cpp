@@ -4,6 +4,5 @@ void ox_putstr_fd(const char *s, int fd)
 {
     if (!s)
         return;
-    while (*s)
-        ox_putchar_fd(*s++, fd);
+    ox_write_all(fd, s, ox_strlen(s));
 }

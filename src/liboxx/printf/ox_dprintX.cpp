@@ -1,6 +1,6 @@
 #include "liboxx/liboxx.h"
 
-int ox_dprint_upperx(int fd, unsigned int n)
+int ox_dprint_upperx(t_ox_out *out, unsigned int n)
 {
-    return ox_dprintul_base(fd, n, "0123456789ABCDEF");
+    return ox_dprintul_base(out, n, "0123456789ABCDEF");
 }

@@ -1,6 +1,6 @@
 #include "liboxx/liboxx.h"
 
-int ox_dprintflag(int fd, const char *flag, va_list *va)
+int ox_dprintflag(t_ox_out *out, const char *flag, va_list *va)
 {
     int i = 1;
 
@@ -8,5 +8,5 @@ int ox_dprintflag(int fd, const char *flag, va_list *va)
         return -1;
     while (ox_isdigit(flag[i]))
         i++;
-    return ox_dprintarg(fd, flag[i], va);
+    return ox_dprintarg(out, flag[i], va);
 }

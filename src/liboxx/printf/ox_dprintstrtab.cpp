@@ -1,14 +1,14 @@
 #include "liboxx/liboxx.h"
 
-int ox_dprintstrtab(int fd, char **tab)
+int ox_dprintstrtab(t_ox_out *out, char **tab)
 {
     int n = 0;
 
     if (!tab)
         return 0;
     for (; *tab; tab++) {
-        n += ox_putstr_fd_p(fd, *tab);
-        n += ox_putchar_fd_p(fd, '\n');
+        n += ox_putstr_fd_p(out, *tab);
+        n += ox_putchar_fd_p(out, '\n');
     }
     return n;
 }

@@ -1,6 +1,6 @@
 #include "liboxx/liboxx.h"
 
-int ox_dprintul(int fd, unsigned long long n)
+int ox_dprintul(t_ox_out *out, unsigned long long n)
 {
-    return ox_dprintul_base(fd, n, "0123456789");
+    return ox_dprintul_base(out, n, "0123456789");
 }

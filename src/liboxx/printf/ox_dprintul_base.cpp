@@ -39,7 +39,7 @@ int ox_str_size(unsigned long long n, unsigned long long size)
 
 } // namespace
 
-int ox_dprintul_base(int fd, unsigned long long n, const char *base)
+int ox_dprintul_base(t_ox_out *out, unsigned long long n, const char *base)
 {
     if (!base)
         return -1;
@@ -47,10 +47,10 @@ int ox_dprintul_base(int fd, unsigned long long n, const char *base)
     if (size == 0)
         return -1;
     if (n > size - 1) {
-        ox_dprintul_base(fd, n / size, base);
-        ox_putchar_fd_p(fd, base[n % size]);
+        ox_dprintul_base(out, n / size, base);
+        ox_putchar_fd_p(out, base[n % size]);
     } else {
-        ox_putchar_fd_p(fd, base[n]);
+        ox_putchar_fd_p(out, base[n]);
     }
     return ox_str_size(n, size) - 1;
 }

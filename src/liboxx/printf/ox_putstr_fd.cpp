@@ -1,12 +1,10 @@
 #include "liboxx/liboxx.h"
 
-int ox_putstr_fd_p(int fd, const char *str)
+int ox_putstr_fd_p(t_ox_out *out, const char *str)
 {
-    int n = 0;
-
     if (!str)
         str = "(null)";
-    while (str[n])
-        ox_putchar_fd_p(fd, str[n++]);
-    return n;
+    const size_t n = ox_strlen(str);
+    ox_out_add(out, str, n);
+    return static_cast<int>(n);
 }

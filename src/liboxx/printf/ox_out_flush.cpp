@@ -1,0 +1,8 @@
+#include "liboxx/liboxx.h"
+
+void ox_out_flush(t_ox_out *out)
+{
+    if (out->len > 0 && out->error == 0 && ox_write_all(out->fd, out->buf, out->len) < out->len)
+        out->error = 1;
+    out->len = 0;
+}
