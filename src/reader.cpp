@@ -2,6 +2,8 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "line.h"
@@ -16,9 +18,16 @@ constexpr size_t kAhead = 1 << 16;
 // given back before that program starts.
 constexpr size_t kFirstRead = 4096;
 
-// What has been read from fd but not yet handed out. Only seekable input is
-// read ahead; anything else is read a byte at a time, so nothing is ever
-// taken that a command should read.
+// How the input is read without taking from it what a command should read.
+// Seekable input is read ahead and the rest given back with lseek. From a
+// pipe or FIFO, tee copies what waits in it without taking it, and a stream
+// socket is peeked at with recv; the bytes served are taken from the input
+// only later, in one read, when more are needed or before a child starts.
+// Anything else is read a byte at a time.
+enum : int { kUnknown, kSeekable, kPipe, kSocket, kByBytes };
+
+// What the reader holds of the input. With peeked set, buf is a copy of the
+// first len bytes still waiting in the input, pos of them served.
 //
 // The state lives in memory shared with the here-document reader, a child
 // that reads the same input: when it ends, however it ends, the shell goes
@@ -28,13 +37,14 @@ struct s_ahead {
     size_t len;
     size_t want;
     int fd;
-    int seekable; // -1 until asked
-    int partial;  // a line was being read across refills: its rest is no line
+    int kind;    // asked at the first read after a hand-back
+    int peeked;  // buf is a copy: pos bytes are owed to the input
+    int partial; // a line was being read across refills: its rest is no line
     char buf[kAhead];
 };
 typedef s_ahead t_ahead;
 
-t_ahead g_own = {0, 0, kFirstRead, -1, -1, 0, {}};
+t_ahead g_own = {0, 0, kFirstRead, -1, kUnknown, 0, 0, {}};
 t_ahead *g_ahead = &g_own;
 
 int g_interactive = 0;
@@ -76,21 +86,99 @@ void keep_lost(const char *bytes, size_t n)
 
 // A descriptor handed over non-blocking would read as the end of the script
 // whenever its writer lags behind: it is made blocking, as other shells do.
+// 1 when the call may be made again.
+int ox_retry(int fd, ssize_t r)
+{
+    if (r >= 0)
+        return 0;
+    if (errno == EINTR)
+        return 1;
+    if (errno != EAGAIN)
+        return 0;
+    const int flags = fcntl(fd, F_GETFL);
+    return flags != -1 && (flags & O_NONBLOCK) != 0 &&
+           fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != -1;
+}
+
 ssize_t read_retry(int fd, char *dst, size_t n)
 {
-    for (;;) {
-        const ssize_t r = read(fd, dst, n);
-        if (r >= 0)
-            return r;
-        if (errno == EINTR)
-            continue;
-        if (errno != EAGAIN)
-            return r;
-        const int flags = fcntl(fd, F_GETFL);
-        if (flags == -1 || (flags & O_NONBLOCK) == 0 ||
-            fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1)
-            return r;
+    ssize_t r;
+    do
+        r = read(fd, dst, n);
+    while (ox_retry(fd, r));
+    return r;
+}
+
+int ox_input_kind(int fd)
+{
+    struct stat st;
+    int type = 0;
+    socklen_t size = sizeof type;
+
+    if (lseek(fd, 0, SEEK_CUR) >= 0)
+        return kSeekable;
+    if (fstat(fd, &st) != 0)
+        return kByBytes;
+    if (S_ISFIFO(st.st_mode))
+        return kPipe;
+    // A datagram would lose the rest of itself to a read that takes part.
+    if (S_ISSOCK(st.st_mode) && getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size) == 0 &&
+        type == SOCK_STREAM)
+        return kSocket;
+    return kByBytes;
+}
+
+// Takes from the input the bytes served out of a copy; buf is free then.
+void ox_settle(t_ahead *a)
+{
+    size_t owed = a->peeked ? a->pos : 0;
+    a->pos = 0;
+    a->len = 0;
+    a->peeked = 0;
+    while (owed > 0) {
+        const ssize_t n = read_retry(a->fd, a->buf, owed < kAhead ? owed : kAhead);
+        if (n <= 0)
+            break;
+        owed -= static_cast<size_t>(n);
     }
+}
+
+// A copy of what waits in the pipe, through a pipe of its own that lives for
+// this call only. -1 (errno set) when it cannot be had.
+ssize_t ox_tee(int fd, char *dst, size_t n)
+{
+    int copy[2];
+    if (pipe2(copy, O_CLOEXEC) == -1)
+        return -1;
+    ssize_t got;
+    do
+        got = tee(fd, copy[1], n, 0);
+    while (ox_retry(fd, got));
+    size_t done = 0;
+    while (got > 0 && done < static_cast<size_t>(got)) {
+        const ssize_t r = read(copy[0], dst + done, static_cast<size_t>(got) - done);
+        if (r <= 0)
+            break;
+        done += static_cast<size_t>(r);
+    }
+    const int err = errno;
+    close(copy[0]);
+    close(copy[1]);
+    errno = err;
+    return got > 0 ? static_cast<ssize_t>(done) : got;
+}
+
+ssize_t ox_peek(t_ahead *a)
+{
+    ssize_t n;
+    if (a->kind == kPipe) {
+        n = ox_tee(a->fd, a->buf, kAhead);
+    } else {
+        do
+            n = recv(a->fd, a->buf, kAhead, MSG_PEEK);
+        while (ox_retry(a->fd, n));
+    }
+    return n;
 }
 
 // 1 when bytes of fd are buffered; 0 at end of input, or after the message
@@ -101,20 +189,29 @@ int ox_refill(int fd)
     if (a->fd != fd) {
         ox_input_sync();
         a->fd = fd;
+        a->kind = kUnknown;
     }
-    if (a->seekable < 0)
-        a->seekable = lseek(fd, 0, SEEK_CUR) >= 0;
-    const size_t want = a->seekable ? a->want : 1;
-    const ssize_t n = read_retry(fd, a->buf, want);
+    ox_settle(a);
+    if (a->kind == kUnknown)
+        a->kind = ox_input_kind(fd);
+    ssize_t n = -1;
+    if (a->kind == kPipe || a->kind == kSocket) {
+        n = ox_peek(a);
+        a->peeked = n > 0;
+        // No pipe left for the copy, or a pipe tee refuses: a byte at a time.
+        if (n < 0 && (errno == EMFILE || errno == ENFILE || errno == EINVAL))
+            n = read_retry(fd, a->buf, 1);
+    } else {
+        n = read_retry(fd, a->buf, a->kind == kSeekable ? a->want : 1);
+    }
     if (n < 0) {
         g_failed = errno;
         ox_eprintf("tindle: read error: %s\n", ox_strerror(g_failed));
     }
     if (n <= 0)
         return 0;
-    a->pos = 0;
     a->len = static_cast<size_t>(n);
-    if (a->seekable && a->want < kAhead)
+    if (a->kind == kSeekable && a->want < kAhead)
         a->want *= 2;
     return 1;
 }
@@ -162,13 +259,14 @@ const char *ox_input_lost_line(void)
 void ox_input_sync(void)
 {
     t_ahead *a = g_ahead;
-    if (a->fd >= 0 && a->len > a->pos)
+    if (a->fd < 0)
+        return;
+    if (a->kind == kSeekable && a->len > a->pos)
         lseek(a->fd, -static_cast<off_t>(a->len - a->pos), SEEK_CUR);
-    a->pos = 0;
-    a->len = 0;
+    ox_settle(a);
     a->want = kFirstRead;
-    a->fd = -1;
-    a->seekable = -1;
+    // Asked again at the next read: cheap next to the child that comes now.
+    a->kind = kUnknown;
 }
 
 void ox_input_adopt(void)

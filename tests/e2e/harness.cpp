@@ -396,6 +396,7 @@ std::unique_ptr<Run> run(const std::string &script, const Options &opt)
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
     std::size_t fed = 0;
     std::size_t pause_at = std::string::npos;
+    std::size_t chunk = 0;
     if (!opt.pause_after.empty() && script.find(opt.pause_after) != std::string::npos)
         pause_at = script.find(opt.pause_after) + opt.pause_after.size();
     if (in_write >= 0 && script.empty())
@@ -430,8 +431,13 @@ std::unique_ptr<Run> run(const std::string &script, const Options &opt)
             if (fds[i].revents == 0)
                 continue;
             if (slot[i] == &in_write) {
-                const std::size_t end =
+                std::size_t end =
                     pause_at != std::string::npos && fed < pause_at ? pause_at : script.size();
+                if (!opt.chunks.empty()) {
+                    end = std::min(end, fed + opt.chunks[chunk++ % opt.chunks.size()]);
+                    if (opt.chunk_pause_ms > 0)
+                        usleep(static_cast<useconds_t>(opt.chunk_pause_ms) * 1000);
+                }
                 const ssize_t w = write(in_write, script.data() + fed, end - fed);
                 if (w > 0)
                     fed += static_cast<std::size_t>(w);

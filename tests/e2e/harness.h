@@ -43,6 +43,10 @@ struct Options {
     // more), then the rest is fed.
     std::string pause_after = {};
     std::function<void(pid_t)> at_pause = {};
+    // With stdin_pipe: the script is fed in pieces of these sizes, in turn, with a pause of
+    // chunk_pause_ms after each (a writer that lags, or writes in odd pieces).
+    std::vector<std::size_t> chunks = {};
+    int chunk_pause_ms = 0;
 };
 
 // One finished run. The scratch directory lives as long as this object.

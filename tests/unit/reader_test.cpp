@@ -1,0 +1,207 @@
+// The reader for input that is not a terminal, against a model: every line served as the
+// input holds it, and no byte taken from the input past the lines served.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "reader.h"
+
+namespace
+{
+
+// A text of lines of random lengths: mostly short, some across the reader's 64 KiB, one
+// longer than a pipe holds, NUL bytes here and there, and no line end at the end when `open`.
+std::string random_text(std::mt19937 &rng, size_t lines, bool open)
+{
+    std::string text;
+    for (size_t i = 0; i < lines; i++) {
+        const unsigned pick = rng() % 100;
+        size_t len = pick < 80 ? rng() % 80 : pick < 97 ? rng() % 5000 : 60000 + rng() % 80000;
+        for (size_t j = 0; j < len; j++) {
+            char c = static_cast<char>('a' + rng() % 26);
+            if (rng() % 500 == 0)
+                c = '\0';
+            text += c;
+        }
+        text += '\n';
+    }
+    if (open)
+        text += "tail without a line end";
+    return text;
+}
+
+// The lines the text holds, NUL bytes dropped.
+std::vector<std::string> model_lines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::string cur;
+    bool any = false;
+    for (const char c : text) {
+        any = true;
+        if (c == '\n') {
+            lines.push_back(cur);
+            cur.clear();
+            any = false;
+        } else if (c != '\0') {
+            cur += c;
+        }
+    }
+    if (any)
+        lines.push_back(cur);
+    return lines;
+}
+
+// Writes text into fd in pieces of 1 to 70,000 bytes, now and then pausing, then closes it.
+std::thread writer(int fd, const std::string &text, unsigned seed)
+{
+    return std::thread([fd, &text, seed] {
+        std::mt19937 rng(seed);
+        size_t done = 0;
+        while (done < text.size()) {
+            const size_t sizes[] = {1, 7, 4096, 65536, 70000};
+            size_t n = rng() % 3 == 0 ? sizes[rng() % 5] : 1 + rng() % 3000;
+            n = std::min(n, text.size() - done);
+            const ssize_t w = write(fd, text.data() + done, n);
+            if (w <= 0)
+                break;
+            done += static_cast<size_t>(w);
+            if (rng() % 20 == 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(rng() % 2000));
+        }
+        close(fd);
+    });
+}
+
+// Reads the whole input through the reader as the shell does, now and then handing back
+// what it read ahead and letting "a program" read a few bytes directly, as a child would:
+// those bytes must be exactly the next ones after the lines served.
+void check_reader(int in, const std::string &text, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    const std::vector<std::string> want = model_lines(text);
+    // Where each model line starts in the text, to know what a program reads.
+    size_t at = 0;
+    size_t line = 0;
+    size_t programs = 0;
+    for (;;) {
+        char *got = ox_read_line(in);
+        if (got == nullptr) {
+            EXPECT_EQ(ox_input_failed(), 0);
+            break;
+        }
+        ASSERT_LT(line, want.size()) << "more lines than the input holds";
+        EXPECT_TRUE(std::string(got) == want[line]) << "line " << line << " differs";
+        free(got);
+        at = text.find('\n', at);
+        at = at == std::string::npos ? text.size() : at + 1;
+        line++;
+        if (rng() % 7 == 0 && at < text.size()) {
+            // A program reads a few bytes of the line that follows; the shell goes on after.
+            ox_input_sync();
+            const size_t next_end = text.find('\n', at);
+            const size_t room = (next_end == std::string::npos ? text.size() : next_end) - at;
+            const size_t n = std::min<size_t>(room, 1 + rng() % 10);
+            std::string taken;
+            while (taken.size() < n) {
+                char buf[16];
+                const ssize_t r = read(in, buf, n - taken.size());
+                ASSERT_GT(r, 0);
+                taken.append(buf, static_cast<size_t>(r));
+            }
+            EXPECT_TRUE(taken == text.substr(at, n)) << "a program read past the lines served";
+            programs++;
+            // The rest of that line is the shell's next line, cut.
+            std::string rest = text.substr(at + n, room - n);
+            std::string kept;
+            for (const char c : rest)
+                if (c != '\0')
+                    kept += c;
+            char *cut = ox_read_line(in);
+            ASSERT_NE(cut, nullptr);
+            EXPECT_TRUE(std::string(cut) == kept) << "after a program, line " << line;
+            free(cut);
+            at = next_end == std::string::npos ? text.size() : next_end + 1;
+            line++;
+        }
+    }
+    EXPECT_EQ(line, want.size());
+    EXPECT_GT(programs, 0U);
+    ox_input_sync();
+}
+
+TEST(Reader, PipeAgainstTheModel)
+{
+    for (unsigned seed = 1; seed <= 6; seed++) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(seed);
+        const std::string text = random_text(rng, 300, seed % 2 == 0);
+        int ends[2];
+        ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+        std::thread w = writer(ends[1], text, seed);
+        check_reader(ends[0], text, seed * 31);
+        w.join();
+        close(ends[0]);
+    }
+}
+
+TEST(Reader, StreamSocketAgainstTheModel)
+{
+    for (unsigned seed = 11; seed <= 13; seed++) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(seed);
+        const std::string text = random_text(rng, 200, seed % 2 == 1);
+        int ends[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+        std::thread w = writer(ends[1], text, seed);
+        check_reader(ends[0], text, seed * 17);
+        w.join();
+        close(ends[0]);
+    }
+}
+
+TEST(Reader, SeekableFileAgainstTheModel)
+{
+    std::mt19937 rng(21);
+    const std::string text = random_text(rng, 300, true);
+    char name[] = "/tmp/tindle-reader-XXXXXX";
+    const int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    unlink(name);
+    ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    lseek(fd, 0, SEEK_SET);
+    check_reader(fd, text, 5);
+    close(fd);
+}
+
+// Nothing taken from a pipe is left unserved when the reader hands back: a program started
+// then reads the very next byte.
+TEST(Reader, HandBackOnAPipeTakesExactlyTheLinesServed)
+{
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    const std::string text = "one\ntwo\nthree\n";
+    ASSERT_EQ(write(ends[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(ends[1]);
+    char *first = ox_read_line(ends[0]);
+    ASSERT_NE(first, nullptr);
+    EXPECT_STREQ(first, "one");
+    free(first);
+    ox_input_sync();
+    char buf[64];
+    const ssize_t n = read(ends[0], buf, sizeof buf);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(std::string(buf, static_cast<size_t>(n)), "two\nthree\n");
+    close(ends[0]);
+}
+
+} // namespace
