@@ -1,6 +1,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <readline/history.h>
@@ -43,6 +44,32 @@ constexpr int kRejectedLine = 0;
 
 // Why the last null line came: the end of input, or a failure.
 int g_input_failed = 0;
+
+// The directory last read whole by getcwd.
+dev_t g_cwd_dev = 0;
+ino_t g_cwd_ino = 0;
+bool g_cwd_known = false;
+
+// Without a prompt, the working directory's text is not needed before each
+// line, only whether it can still be read: a removed directory has no links
+// left. getcwd is asked again, and its message written, only when the
+// directory is another one than last time (after a cd), or cannot be looked
+// at. 1 when it can be read.
+int ox_cwd_readable(void)
+{
+    struct stat st;
+    if (stat(".", &st) == 0 && st.st_nlink > 0 && g_cwd_known && st.st_dev == g_cwd_dev &&
+        st.st_ino == g_cwd_ino)
+        return 1;
+    char *pwd = get_pwd(2);
+    if (pwd == nullptr)
+        return 0;
+    free(pwd);
+    g_cwd_known = stat(".", &st) == 0;
+    g_cwd_dev = st.st_dev;
+    g_cwd_ino = st.st_ino;
+    return 1;
+}
 
 // The shell goes on after a rejected line: the documents it did not read
 // must not be read as commands. The variant ends there instead.
@@ -104,15 +131,16 @@ int ox_user_input_failed(void)
 char *ox_get_user_input(void)
 {
     g_input_failed = 1;
-    char *pwd = get_pwd(2);
-    if (pwd == nullptr)
-        return nullptr;
     if (!ox_interactive()) {
-        free(pwd);
+        if (!ox_cwd_readable())
+            return nullptr;
         char *line = ox_read_line(0);
         g_input_failed = line == nullptr && ox_input_failed() != 0;
         return line;
     }
+    char *pwd = get_pwd(2);
+    if (pwd == nullptr)
+        return nullptr;
     char *prompt = ox_strmerger(2, pwd, "$ ");
     free(pwd);
     if (prompt == nullptr) {
