@@ -115,7 +115,7 @@ char *ox_doc_line(const char *stop, int *error, int *at_stop)
 {
     if (ox_interactive())
         return readline("> ");
-    char *line = ox_read_line(0);
+    char *line = ox_read_line(ox_script_fd());
     while (line == nullptr && ox_input_failed() == ENOMEM) {
         *error = ENOMEM;
         const char *lost = ox_input_lost_line();
@@ -123,7 +123,7 @@ char *ox_doc_line(const char *stop, int *error, int *at_stop)
             *at_stop = 1;
             return nullptr;
         }
-        line = ox_read_line(0);
+        line = ox_read_line(ox_script_fd());
     }
     if (line == nullptr && ox_input_failed() != 0)
         *error = ox_input_failed();

@@ -134,7 +134,7 @@ char *ox_get_user_input(void)
     if (!ox_interactive()) {
         if (!ox_cwd_readable())
             return nullptr;
-        char *line = ox_read_line(0);
+        char *line = ox_read_line(ox_script_fd());
         g_input_failed = line == nullptr && ox_input_failed() != 0;
         return line;
     }

@@ -5,6 +5,7 @@
 #include <readline/readline.h>
 
 #include "env.h"
+#include "invocation.h"
 #include "process.h"
 #include "reader.h"
 #include "shell.h"
@@ -12,12 +13,22 @@
 
 int main(int ac, char **av, char **env)
 {
-    (void)ac;
-    (void)av;
     t_data data = {nullptr, 0, nullptr};
+    t_invocation how;
 
     ox_process_init();
-    ox_reader_init(isatty(0));
+    const int done = ox_invocation(ac, av, &how);
+    if (done >= 0)
+        return done;
+    if (how.file != nullptr) {
+        const int failed = ox_open_script(how.file);
+        if (failed >= 0)
+            return failed;
+    }
+    if (how.text != nullptr)
+        ox_reader_script_text(how.text, ox_strlen(how.text));
+    // A text or a file is a script even when standard input is a terminal.
+    ox_reader_init(how.text == nullptr && how.file == nullptr && isatty(0));
     ox_keys_init(ox_interactive());
     ox_gen_exit_code_var(&data);
     data.env = init_env(env);
@@ -26,6 +37,11 @@ int main(int ac, char **av, char **env)
         return 1;
     }
     char *line = ox_get_user_input();
+    // A script that names its interpreter on its first line: #!/usr/bin/env tindle.
+    if (how.file != nullptr && line != nullptr && line[0] == '#' && line[1] == '!') {
+        free(line);
+        line = ox_get_user_input();
+    }
     while (line != nullptr) {
         const int r = ox_tindle(&data, line);
         free(line);
@@ -37,6 +53,7 @@ int main(int ac, char **av, char **env)
         ox_fail(&data);
     // Whoever reads the input after the shell starts behind its last line.
     ox_input_sync();
+    ox_reader_close();
     ox_lstclear(data.env, env_del);
     free(data.env);
     free(data.exit_code_str);

@@ -24,7 +24,8 @@ constexpr size_t kFirstRead = 4096;
 // socket is peeked at with recv; the bytes served are taken from the input
 // only later, in one read, when more are needed or before a child starts.
 // Anything else is read a byte at a time.
-enum : int { kUnknown, kSeekable, kPipe, kSocket, kByBytes };
+// A text given to the shell (-c) is read the way seekable input is.
+enum : int { kUnknown, kSeekable, kPipe, kSocket, kByBytes, kText };
 
 // What the reader holds of the input. With peeked set, buf is a copy of the
 // first len bytes still waiting in the input, pos of them served.
@@ -37,18 +38,26 @@ struct s_ahead {
     size_t len;
     size_t want;
     int fd;
-    int kind;    // asked at the first read after a hand-back
-    int peeked;  // buf is a copy: pos bytes are owed to the input
-    int partial; // a line was being read across refills: its rest is no line
+    int kind;       // asked at the first read after a hand-back
+    int peeked;     // buf is a copy: pos bytes are owed to the input
+    int partial;    // a line was being read across refills: its rest is no line
+    size_t text_at; // the next byte of the text not yet in buf, for kText
     char buf[kAhead];
 };
 typedef s_ahead t_ahead;
 
-t_ahead g_own = {0, 0, kFirstRead, -1, kUnknown, 0, 0, {}};
+t_ahead g_own = {0, 0, kFirstRead, -1, kUnknown, 0, 0, 0, {}};
 t_ahead *g_ahead = &g_own;
 
 int g_interactive = 0;
 int g_failed = 0;
+
+// Where the script comes from: standard input, a file's descriptor, or a
+// text (kTextFd).
+constexpr int kTextFd = -10;
+int g_script_fd = 0;
+const char *g_text = nullptr;
+size_t g_text_len = 0;
 
 // A short line that could not be held is still kept here, so that a reader
 // looking for a delimiter can tell whether the lost line was it.
@@ -115,6 +124,8 @@ int ox_input_kind(int fd)
     int type = 0;
     socklen_t size = sizeof type;
 
+    if (fd == kTextFd)
+        return kText;
     if (lseek(fd, 0, SEEK_CUR) >= 0)
         return kSeekable;
     if (fstat(fd, &st) != 0)
@@ -201,6 +212,12 @@ int ox_refill(int fd)
         // No pipe left for the copy, or a pipe tee refuses: a byte at a time.
         if (n < 0 && (errno == EMFILE || errno == ENFILE || errno == EINVAL))
             n = read_retry(fd, a->buf, 1);
+    } else if (a->kind == kText) {
+        const size_t left = g_text_len - a->text_at;
+        n = static_cast<ssize_t>(left < a->want ? left : a->want);
+        for (ssize_t i = 0; i < n; i++)
+            a->buf[i] = g_text[a->text_at + static_cast<size_t>(i)];
+        a->text_at += static_cast<size_t>(n);
     } else {
         n = read_retry(fd, a->buf, a->kind == kSeekable ? a->want : 1);
     }
@@ -211,7 +228,7 @@ int ox_refill(int fd)
     if (n <= 0)
         return 0;
     a->len = static_cast<size_t>(n);
-    if (a->kind == kSeekable && a->want < kAhead)
+    if ((a->kind == kSeekable || a->kind == kText) && a->want < kAhead)
         a->want *= 2;
     return 1;
 }
@@ -231,6 +248,31 @@ void ox_reader_init(int interactive)
         return;
     g_ahead = static_cast<t_ahead *>(shared);
     *g_ahead = g_own;
+}
+
+void ox_reader_script_text(const char *text, size_t len)
+{
+    g_text = text;
+    g_text_len = len;
+    g_ahead->text_at = 0;
+    g_script_fd = kTextFd;
+}
+
+void ox_reader_script_fd(int fd)
+{
+    g_script_fd = fd;
+}
+
+void ox_reader_close(void)
+{
+    if (g_script_fd > 0)
+        close(g_script_fd);
+    g_script_fd = 0;
+}
+
+int ox_script_fd(void)
+{
+    return g_script_fd;
 }
 
 void ox_set_interactive(int interactive)
@@ -259,10 +301,12 @@ const char *ox_input_lost_line(void)
 void ox_input_sync(void)
 {
     t_ahead *a = g_ahead;
-    if (a->fd < 0)
+    if (a->fd == -1)
         return;
     if (a->kind == kSeekable && a->len > a->pos)
         lseek(a->fd, -static_cast<off_t>(a->len - a->pos), SEEK_CUR);
+    if (a->kind == kText)
+        a->text_at -= a->len - a->pos;
     ox_settle(a);
     a->want = kFirstRead;
     // Asked again at the next read: cheap next to the child that comes now.

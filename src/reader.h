@@ -8,6 +8,16 @@
 // asked again), and the reader's state made shareable with the
 // here-document reader child.
 void ox_reader_init(int interactive);
+// The script is standard input unless the shell was given a text (-c; the
+// text must live as long as the shell) or a file's descriptor.
+void ox_reader_script_text(const char *text, size_t len);
+void ox_reader_script_fd(int fd);
+// Closes a script file's descriptor, once the shell is done with it.
+void ox_reader_close(void);
+// Where the script's lines come from, for ox_read_line: 0, the file's
+// descriptor, or a value that stands for the text.
+int ox_script_fd(void);
+
 // Whether standard input is a terminal, as set at start-up (or by tests).
 // 0 until set.
 void ox_set_interactive(int interactive);

@@ -326,6 +326,7 @@ std::unique_ptr<Run> run(const std::string &script, const Options &opt)
     const std::string binary = opt.binary.empty() ? TINDLE_BIN : opt.binary;
     std::vector<std::string> env = environment(opt, run->dir);
     std::vector<std::string> args = {binary};
+    args.insert(args.end(), opt.args.begin(), opt.args.end());
     // Under memcheck the log goes to a directory of its own, so that the shell's outputs and
     // its scratch directory hold only what the case made. The preloaded library takes away
     // what valgrind adds to the shell's start, so the shell sees the case's environment and
@@ -347,6 +348,7 @@ std::unique_ptr<Run> run(const std::string &script, const Options &opt)
             return run;
         }
         args = valgrind_argv(valgrind, log_dir, binary);
+        args.insert(args.end(), opt.args.begin(), opt.args.end());
         env.push_back("LD_PRELOAD=" TINDLE_E2E_UNPRELOAD);
         timeout_ms *= kValgrindSlowdown;
     }

@@ -28,6 +28,7 @@ struct Options {
     std::map<std::string, std::string>
         files;          // path (relative to scratch) -> content, made before the run
     std::string binary; // empty: the built tindle
+    std::vector<std::string> args = {}; // arguments after the program's name
     int timeout_ms = 20000;
     bool stdin_pipe = false; // feed the script through a pipe instead of a seekable file
     // How the world may start a shell: limits (setrlimit, soft and hard), standard descriptors

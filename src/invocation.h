@@ -1,0 +1,19 @@
+// How the shell was asked to run: its command-line arguments.
+#pragma once
+
+// What main does once the arguments are read.
+struct s_invocation {
+    const char *text; // -c TEXT: the lines to run, or null
+    const char *file; // FILE: the script to read, or null
+};
+typedef s_invocation t_invocation;
+
+// Reads the arguments into *how (those after the text or FILE are ignored:
+// the shell has no positional parameters). -1: run the shell; otherwise the
+// status to end with at once, after --help, --version or an error and its
+// message.
+int ox_invocation(int ac, char **av, t_invocation *how);
+
+// Opens the script FILE and makes it the script, past a first line that
+// starts with "#!". -1; or 127 (no such file) or 126 after the message.
+int ox_open_script(const char *file);
