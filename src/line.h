@@ -12,6 +12,27 @@ inline bool ox_is_blank(char c)
     return c == ' ';
 }
 
+// The characters the stages look at: the quotes, the blank, the operators
+// and the terminator. Every other byte is plain, and the scans pass over
+// runs of plain bytes without looking at each one in turn.
+struct s_char_kinds {
+    bool special[256];
+};
+constexpr s_char_kinds ox_char_kinds()
+{
+    s_char_kinds k = {};
+    const char special[] = "\'\" |<>";
+    k.special[0] = true;
+    for (const char c : special)
+        k.special[static_cast<unsigned char>(c)] = true;
+    return k;
+}
+inline constexpr s_char_kinds kOxCharKinds = ox_char_kinds();
+inline bool ox_is_plain(char c)
+{
+    return !kOxCharKinds.special[static_cast<unsigned char>(c)];
+}
+
 // Quote state of position n: 0 outside quotes, 1 in '...', 2 in "...",
 // counted before the character at n.
 int ox_is_in_quote(const char *str, size_t n);
@@ -24,6 +45,33 @@ inline int ox_quote_step(int state, char c)
     if (c == '\'' && state != 2)
         return state ^ 1;
     return state;
+}
+// From s[i] on, the index of the first c outside quotes, or of the
+// terminator; *state is carried along, as ox_quote_step would carry it over
+// every byte passed. c is the blank or an operator.
+inline size_t ox_scan_to(const char *s, size_t i, char c, int *state)
+{
+    int st = *state;
+    for (;;) {
+        if (st == 0) {
+            while (ox_is_plain(s[i]) || (s[i] != c && s[i] != '\'' && s[i] != '"' && s[i] != '\0'))
+                i++;
+            if (s[i] == '\0' || s[i] == c)
+                break;
+            st = s[i] == '"' ? 2 : 1;
+            i++;
+        } else {
+            const char close = st == 1 ? '\'' : '"';
+            while (s[i] != '\0' && s[i] != close)
+                i++;
+            if (s[i] == '\0')
+                break;
+            st = 0;
+            i++;
+        }
+    }
+    *state = st;
+    return i;
 }
 size_t ox_strncpy(char *dst, const char *src, size_t n);
 // New text: str with [start, stop) replaced by fill; null on failure.

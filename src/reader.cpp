@@ -72,16 +72,23 @@ struct s_linebuf {
 };
 typedef s_linebuf t_linebuf;
 
-// Appends n bytes but the NUL bytes among them, which are dropped as other
-// shells drop them: kept, they would cut the line short. 0, or 1 when memory
-// runs out (the buffer is kept).
-int append(t_linebuf *line, const char *src, size_t n)
+// Appends n bytes but the NUL bytes among them (has_nul: there are some),
+// which are dropped as other shells drop them: kept, they would cut the line
+// short. 0, or 1 when memory runs out (the buffer is kept).
+int append(t_linebuf *line, const char *src, size_t n, bool has_nul)
 {
     if (ox_reserve(&line->buf, line->len, &line->cap, line->len + n + 1) != 0)
         return 1;
-    for (size_t i = 0; i < n; i++)
-        if (src[i] != '\0')
-            line->buf[line->len++] = src[i];
+    char *dst = line->buf + line->len;
+    if (!has_nul) {
+        for (size_t i = 0; i < n; i++)
+            dst[i] = src[i];
+        line->len += n;
+    } else {
+        for (size_t i = 0; i < n; i++)
+            if (src[i] != '\0')
+                line->buf[line->len++] = src[i];
+    }
     line->buf[line->len] = '\0';
     return 0;
 }
@@ -337,11 +344,12 @@ char *ox_read_line(int fd)
         got = true;
         const char *from = a->buf + a->pos;
         size_t end = a->pos;
+        unsigned char nul = 1;
         while (end < a->len && a->buf[end] != '\n')
-            end++;
+            nul &= a->buf[end++] != '\0';
         // A line that cannot be held is still read to its end: the next
         // reader must start neither inside it nor further on.
-        if (!lost && append(&line, from, end - a->pos) != 0) {
+        if (!lost && append(&line, from, end - a->pos, !nul) != 0) {
             lost = true;
             g_lost_len = 0;
             keep_lost(line.buf, line.len);

@@ -25,17 +25,11 @@ struct s_pass {
 };
 typedef s_pass t_pass;
 
-// Starts a pass: room for str and per_run blanks per operator run (there are
-// no more runs than operator characters, so those are what is counted), and
-// the first character, which no pass looks at, copied. 1 on failure.
-int ox_pass_start(t_pass *p, const char *str, size_t per_run)
+// Starts a pass: room bytes for its text, and the first character, which no
+// pass looks at, copied. 1 on failure.
+int ox_pass_start(t_pass *p, const char *str, size_t room)
 {
-    size_t len = 0;
-    size_t operators = 0;
-
-    for (; str[len]; len++)
-        operators += ox_is_operator(str[len]);
-    *p = {str, static_cast<char *>(malloc(len + per_run * operators + 1)), 0, 0, 0};
+    *p = {str, static_cast<char *>(malloc(room)), 0, 0, 0};
     if (p->out == nullptr)
         return 1;
     if (str[0]) {
@@ -61,16 +55,20 @@ void ox_copy_quoted(t_pass *p)
         ox_copy_char(p);
 }
 
-// New text with a blank behind every operator run; null on failure. The scan
-// looks one character back, so it starts on the second one.
-char *ox_spacer_after(const char *str)
+// New text with a blank behind every operator run, in room bytes; its length
+// in *len. Null on failure. The scan looks one character back, so it starts
+// on the second one.
+char *ox_spacer_after(const char *str, size_t room, size_t *len)
 {
     t_pass p;
 
-    if (ox_pass_start(&p, str, 1) != 0)
+    if (ox_pass_start(&p, str, room) != 0)
         return nullptr;
     while (str[p.i]) {
         ox_copy_quoted(&p);
+        // Plain bytes behind a plain byte are copied as they are.
+        while (ox_is_plain(str[p.i]) && ox_is_plain(str[p.i - 1]))
+            p.out[p.o++] = str[p.i++];
         if (ox_is_operator(str[p.i - 1])) {
             while (str[p.i] == str[p.i - 1])
                 p.out[p.o++] = str[p.i++];
@@ -79,6 +77,7 @@ char *ox_spacer_after(const char *str)
         ox_copy_char(&p);
     }
     p.out[p.o] = '\0';
+    *len = p.o;
     return p.out;
 }
 
@@ -86,14 +85,16 @@ char *ox_spacer_after(const char *str)
 // blank and one behind each run (ox_space_simplifier merges the doubles);
 // null on failure. str[i] is the character looked at, out[o - 1] the one
 // before it.
-char *ox_spacer_before(const char *str)
+char *ox_spacer_before(const char *str, size_t room)
 {
     t_pass p;
 
-    if (ox_pass_start(&p, str, 2) != 0)
+    if (ox_pass_start(&p, str, room) != 0)
         return nullptr;
     while (str[p.i]) {
         ox_copy_quoted(&p);
+        while (ox_is_plain(str[p.i]))
+            p.out[p.o++] = str[p.i++];
         if (!str[p.i])
             break;
         if (!ox_is_operator(str[p.i])) {
@@ -122,6 +123,8 @@ void ox_space_simplifier(char *str)
             state = ox_quote_step(state, str[from]);
             str[to++] = str[from++];
         }
+        while (ox_is_plain(str[from]))
+            str[to++] = str[from++];
         size_t blanks = 0;
         while (ox_is_blank(str[from + blanks]))
             blanks++;
@@ -141,16 +144,24 @@ char *ox_normalizer(const char *str)
 {
     if (ox_str_is_empty(str))
         return ox_strdup(" ");
-    char *temp = ox_spacer_after(str);
+    // Each pass adds at most a blank per operator run, the second two: and
+    // there are no more runs than operator characters.
+    size_t len = 0;
+    size_t operators = 0;
+    for (; str[len]; len++)
+        if (!ox_is_plain(str[len]))
+            operators += ox_is_operator(str[len]);
+    size_t after = 0;
+    char *temp = ox_spacer_after(str, len + operators + 1, &after);
     if (temp == nullptr)
         return nullptr;
-    char *out = ox_spacer_before(temp);
+    char *out = ox_spacer_before(temp, after + 2 * operators + 1);
     free(temp);
     if (out == nullptr)
         return nullptr;
     ox_space_simplifier(out);
-    const size_t len = ox_strlen(out);
-    if (len > 0 && ox_is_blank(out[len - 1]))
-        out[len - 1] = '\0';
+    const size_t shaped = ox_strlen(out);
+    if (shaped > 0 && ox_is_blank(out[shaped - 1]))
+        out[shaped - 1] = '\0';
     return out;
 }

@@ -33,6 +33,12 @@ int ox_pipe_is_alone(const char *str)
             i++;
         while (str[i] && state)
             state = ox_quote_step(state, str[i++]);
+        if (ox_is_plain(str[i])) {
+            while (ox_is_plain(str[i]))
+                i++;
+            check = 1;
+            continue;
+        }
         if (!str[i])
             break;
         if (str[i] != '|') {
@@ -59,6 +65,8 @@ int ox_special_char_dub(const char *str)
     while (str[i]) {
         while (str[i] && state)
             state = ox_quote_step(state, str[i++]);
+        while (ox_is_plain(str[i]))
+            i++;
         if (!str[i])
             break;
         if (!ox_is_in("|<>", str[i])) {
