@@ -212,6 +212,7 @@ int ox_heredoc(const char *stop)
     const int mem_fd = memfd_create("heredoc", MFD_CLOEXEC);
     const int mem_error = mem_fd == -1 ? errno : 0;
     g_mark->reached = 0;
+    ox_reader_share();
     const t_child reader = {0, 1, nullptr, nullptr, nullptr};
     const pid_t pid = ox_fork(&reader, kFork, nullptr);
     if (pid == -1) {

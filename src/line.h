@@ -46,6 +46,18 @@ inline int ox_quote_step(int state, char c)
         return state ^ 1;
     return state;
 }
+// From s[i] on, inside a quoted stretch of state (1 or 2): the index of its
+// closing quote, or of the terminator. 0 passes nothing.
+inline size_t ox_quoted_end(const char *s, size_t i, int state)
+{
+    if (state == 0)
+        return i;
+    const char close = state == 1 ? '\'' : '"';
+    while (s[i] != '\0' && s[i] != close)
+        i++;
+    return i;
+}
+
 // From s[i] on, the index of the first c outside quotes, or of the
 // terminator; *state is carried along, as ox_quote_step would carry it over
 // every byte passed. c is the blank or an operator.

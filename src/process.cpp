@@ -32,8 +32,6 @@ bool is_reserved(int sig)
 
 int ignored_at_start(int sig)
 {
-    if (is_reserved(sig))
-        return ox_kernel_sig_ignored(sig);
     struct sigaction old;
     return sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
 }
@@ -57,23 +55,21 @@ void open_standard_fds(void)
 void ox_process_init(void)
 {
     open_standard_fds();
-    // The keys always reach a program at their default.
+    // The keys always reach a program at their default, and glibc's own
+    // signals too. The shell changes the others below, or when it reads a
+    // terminal: they get back what they were. Any other signal the shell
+    // never touches, so exec hands it on as it came.
     g_setup.to_default = bit(SIGINT) | bit(SIGQUIT);
     g_setup.to_ignore = 0;
-    for (int sig = 1; sig <= kMaxSignal; ++sig) {
-        if (sig == SIGINT || sig == SIGQUIT || sig == SIGKILL || sig == SIGSTOP)
-            continue;
-        const int ignored = ignored_at_start(sig);
-        if (ignored && is_reserved(sig))
+    for (int sig = 32; sig < SIGRTMIN; ++sig)
+        if (ox_kernel_sig_ignored(sig))
             g_setup.to_default |= bit(sig);
-        // The shell changes these below or when it reads a terminal; the
-        // others it never touches, so exec hands them on as they came.
-        if (sig == SIGCHLD || sig == SIGXFSZ || sig == SIGTERM) {
-            if (ignored)
-                g_setup.to_ignore |= bit(sig);
-            else
-                g_setup.to_default |= bit(sig);
-        }
+    const int changed[] = {SIGCHLD, SIGXFSZ, SIGTERM};
+    for (const int sig : changed) {
+        if (ignored_at_start(sig))
+            g_setup.to_ignore |= bit(sig);
+        else
+            g_setup.to_default |= bit(sig);
     }
     // Ignored, the kernel would reap the children before waitpid reads them.
     signal(SIGCHLD, SIG_DFL);

@@ -245,6 +245,10 @@ int ox_refill(int fd)
 void ox_reader_init(int interactive)
 {
     g_interactive = interactive;
+}
+
+void ox_reader_share(void)
+{
     if (g_ahead != &g_own)
         return;
     void *shared =
@@ -253,8 +257,18 @@ void ox_reader_init(int interactive)
     // halfway would leave it at the wrong place.
     if (shared == MAP_FAILED)
         return;
-    g_ahead = static_cast<t_ahead *>(shared);
-    *g_ahead = g_own;
+    t_ahead *a = static_cast<t_ahead *>(shared);
+    a->pos = g_own.pos;
+    a->len = g_own.len;
+    a->want = g_own.want;
+    a->fd = g_own.fd;
+    a->kind = g_own.kind;
+    a->peeked = g_own.peeked;
+    a->partial = g_own.partial;
+    a->text_at = g_own.text_at;
+    for (size_t i = 0; i < g_own.len; i++)
+        a->buf[i] = g_own.buf[i];
+    g_ahead = a;
 }
 
 void ox_reader_script_text(const char *text, size_t len)

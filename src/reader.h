@@ -5,9 +5,11 @@
 #pragma once
 
 // Called once at start-up: whether standard input is a terminal (never
-// asked again), and the reader's state made shareable with the
-// here-document reader child.
+// asked again).
 void ox_reader_init(int interactive);
+// Puts the reader's state in memory shared with the children that will read
+// the same input (the here-document reader), the first time one is made.
+void ox_reader_share(void);
 // The script is standard input unless the shell was given a text (-c; the
 // text must live as long as the shell) or a file's descriptor.
 void ox_reader_script_text(const char *text, size_t len);

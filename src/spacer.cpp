@@ -48,10 +48,14 @@ void ox_copy_char(t_pass *p)
     }
 }
 
-// Copies the rest of a quoted stretch the pass is inside.
+// Copies the rest of a quoted stretch the pass is inside, its closing quote
+// included.
 void ox_copy_quoted(t_pass *p)
 {
-    while (p->str[p->i] && p->state)
+    const size_t end = ox_quoted_end(p->str, p->i, p->state);
+    while (p->i < end)
+        p->out[p->o++] = p->str[p->i++];
+    if (p->state)
         ox_copy_char(p);
 }
 
@@ -119,8 +123,11 @@ void ox_space_simplifier(char *str)
     int state = 0;
 
     while (str[from]) {
-        while (str[from] && state) {
-            state = ox_quote_step(state, str[from]);
+        const size_t end = ox_quoted_end(str, from, state);
+        while (from < end)
+            str[to++] = str[from++];
+        if (state && str[from]) {
+            state = 0;
             str[to++] = str[from++];
         }
         while (ox_is_plain(str[from]))

@@ -31,8 +31,11 @@ int ox_pipe_is_alone(const char *str)
     while (str[i]) {
         while (ox_is_blank(str[i]))
             i++;
-        while (str[i] && state)
-            state = ox_quote_step(state, str[i++]);
+        i = ox_quoted_end(str, i, state);
+        if (state && str[i]) {
+            state = 0;
+            i++;
+        }
         if (ox_is_plain(str[i])) {
             while (ox_is_plain(str[i]))
                 i++;
@@ -63,8 +66,11 @@ int ox_special_char_dub(const char *str)
     size_t i = 0;
 
     while (str[i]) {
-        while (str[i] && state)
-            state = ox_quote_step(state, str[i++]);
+        i = ox_quoted_end(str, i, state);
+        if (state && str[i]) {
+            state = 0;
+            i++;
+        }
         while (ox_is_plain(str[i]))
             i++;
         if (!str[i])
