@@ -44,16 +44,11 @@ ssize_t ox_last_input(const char *line, const t_word *words)
 // else 0 after the message. Delimiters are not files and are not tested.
 // Each file is opened once: the last input's descriptor, when it is a "<",
 // is kept in *kept for the command; the others are closed again.
-int ox_infile_is_valid(const char *line, int *kept)
+int ox_infile_is_valid(const char *line, const t_word *words, int *kept)
 {
-    t_word *words = ox_words(line);
     int valid = 1;
 
     *kept = kNoFd;
-    if (words == nullptr) {
-        ox_malloc_failed();
-        return 0;
-    }
     const ssize_t last = ox_last_input(line, words);
     for (size_t i = 0; words[i].len != 0 && valid; i++) {
         if (!ox_is_redirection(line, &words[i], '<'))
@@ -69,7 +64,6 @@ int ox_infile_is_valid(const char *line, int *kept)
                 close(fd);
         }
     }
-    free(words);
     if (!valid)
         ox_close_line_fd(kept);
     return valid;
@@ -98,17 +92,11 @@ int ox_read_doc(const char *line, const t_word *op, int drop)
 // opened (kept). kRejected when memory runs out (when the word table fails,
 // no document has been read); kDocFailed when a document could not be had,
 // after which the later ones are read and dropped. kept is closed then.
-int ox_get_infile(const char *line, int kept)
+int ox_get_infile(const char *line, const t_word *words, int kept)
 {
-    t_word *words = ox_words(line);
     int fd = kStdin;
     int failed = 0;
 
-    if (words == nullptr) {
-        ox_malloc_failed();
-        ox_close_line_fd(&kept);
-        return kRejected;
-    }
     const ssize_t last = ox_last_input(line, words);
     for (size_t i = 0; words[i].len != 0 && words[i + 1].len != 0 && fd != kRejected; i++) {
         if (!ox_is_redirection(line, &words[i], '<'))
@@ -123,17 +111,32 @@ int ox_get_infile(const char *line, int kept)
         }
         i++;
     }
-    free(words);
     ox_close_line_fd(&kept);
     if (failed)
         ox_close_line_fd(&fd);
     return failed ? kDocFailed : fd;
 }
 
-// 1 when the word table cannot be made (the line is left as it was).
-int ox_remove_infile(char *line)
+// Checks, reads the documents and opens, then cuts, all on one word table:
+// the line does not change before the cut.
+int ox_infile_words(t_data *data, char *line, t_word *words)
 {
-    return ox_cut_redirections(line, '<');
+    int kept;
+    if (!ox_infile_is_valid(line, words, &kept)) {
+        data->exit_code = 2;
+#ifndef TINDLE_VARIANT
+        // The shell goes on: the documents it did not read are not commands.
+        ox_skip_heredocs(line);
+#endif
+        return kRejected;
+    }
+    const int fd = ox_get_infile(line, words, kept);
+    if (fd == kDocFailed)
+        data->exit_code = 2;
+    if (fd == kRejected || fd == kDocFailed)
+        return kRejected;
+    ox_cut_words(line, '<', words);
+    return fd;
 }
 
 } // namespace
@@ -161,20 +164,13 @@ int ox_infile(t_data *data, char *line)
     // Without a '<' anywhere there is nothing to check, open or cut.
     if (ox_strchr(line, '<') == nullptr)
         return kStdin;
-    int kept;
-    if (!ox_infile_is_valid(line, &kept)) {
+    t_word *words = ox_words(line);
+    if (words == nullptr) {
+        ox_malloc_failed();
         data->exit_code = 2;
-#ifndef TINDLE_VARIANT
-        // The shell goes on: the documents it did not read are not commands.
-        ox_skip_heredocs(line);
-#endif
         return kRejected;
     }
-    const int fd = ox_get_infile(line, kept);
-    if (fd == kDocFailed)
-        data->exit_code = 2;
-    if (fd == kRejected || fd == kDocFailed)
-        return kRejected;
-    ox_remove_infile(line);
+    const int fd = ox_infile_words(data, line, words);
+    free(words);
     return fd;
 }

@@ -9,33 +9,22 @@ namespace
 {
 
 // 1 when every ">" and ">>" names a target; else 0 after the message.
-int ox_outfile_is_valid(const char *line)
+int ox_outfile_is_valid(const char *line, const t_word *words)
 {
-    t_word *words = ox_words(line);
     int valid = 1;
 
-    if (words == nullptr) {
-        ox_malloc_failed();
-        return 0;
-    }
     for (size_t i = 0; words[i].len != 0 && valid; i++)
         if (ox_is_redirection(line, &words[i], '>') && ox_no_operand(line, &words[i + 1]))
             valid = ox_no_target(line, &words[i], "outfile");
-    free(words);
     return valid;
 }
 
 // Opens every target in turn, so each is created or truncated, and keeps only
 // the last one open. kRejected only when memory runs out.
-int ox_get_outfile(const char *line)
+int ox_get_outfile(const char *line, const t_word *words)
 {
-    t_word *words = ox_words(line);
     int fd = kStdout;
 
-    if (words == nullptr) {
-        ox_malloc_failed();
-        return kRejected;
-    }
     for (size_t i = 0; words[i].len != 0 && words[i + 1].len != 0; i++) {
         if (!ox_is_redirection(line, &words[i], '>'))
             continue;
@@ -43,8 +32,7 @@ int ox_get_outfile(const char *line)
         char *name = ox_word_dup(line, &words[i + 1]);
         if (name == nullptr) {
             ox_malloc_failed();
-            fd = kRejected;
-            break;
+            return kRejected;
         }
         ox_quote_remover(name);
         if (ox_word_is(line, &words[i], ">>"))
@@ -54,14 +42,21 @@ int ox_get_outfile(const char *line)
         free(name);
         i++;
     }
-    free(words);
     return fd;
 }
 
-// 1 when the word table cannot be made (the line is left as it was).
-int ox_remove_outfile(char *line)
+// Checks, opens, then cuts, all on one word table: the line does not change
+// before the cut.
+int ox_outfile_words(t_data *data, char *line, t_word *words)
 {
-    return ox_cut_redirections(line, '>');
+    if (!ox_outfile_is_valid(line, words)) {
+        data->exit_code = 2;
+        return kRejected;
+    }
+    const int fd = ox_get_outfile(line, words);
+    if (fd != kRejected)
+        ox_cut_words(line, '>', words);
+    return fd;
 }
 
 } // namespace
@@ -71,13 +66,13 @@ int ox_outfile(t_data *data, char *line)
     // Without a '>' anywhere there is nothing to check, open or cut.
     if (ox_strchr(line, '>') == nullptr)
         return kStdout;
-    if (!ox_outfile_is_valid(line)) {
+    t_word *words = ox_words(line);
+    if (words == nullptr) {
+        ox_malloc_failed();
         data->exit_code = 2;
         return kRejected;
     }
-    const int fd = ox_get_outfile(line);
-    if (fd == kRejected)
-        return kRejected;
-    ox_remove_outfile(line);
+    const int fd = ox_outfile_words(data, line, words);
+    free(words);
     return fd;
 }

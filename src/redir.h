@@ -28,6 +28,9 @@ int ox_no_target(const char *line, const s_word *op, const char *kind);
 // of line in place, with the blank that separated them from the rest.
 // 0, or 1 after "malloc failed" when the word table cannot be made.
 int ox_cut_redirections(char *line, char op);
+// The same on the line's word table, made before any cut; the table is used
+// up (its starts are overwritten).
+void ox_cut_words(char *line, char op, s_word *words);
 
 // New descriptor on path (truncated / appended, created 0644), or -1 after
 // "Permission denied".

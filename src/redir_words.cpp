@@ -39,15 +39,10 @@ int ox_no_operand(const char *line, const t_word *operand)
 // p is the offset of the current word in the line as cut so far: each kept
 // word adds its length and the blank after it. Which words are redirections
 // is settled on the line as it was, before the first cut moves anything.
-int ox_cut_redirections(char *line, char op)
+void ox_cut_words(char *line, char op, t_word *words)
 {
-    t_word *words = ox_words(line);
     size_t p = ox_is_blank(line[0]) ? 1 : 0;
 
-    if (words == nullptr) {
-        ox_malloc_failed();
-        return 1;
-    }
     for (size_t i = 0; words[i].len != 0; i++)
         words[i].start = line[words[i].start] == op;
     for (size_t i = 0; words[i].len != 0; i++) {
@@ -65,6 +60,16 @@ int ox_cut_redirections(char *line, char op)
         }
         i++;
     }
+}
+
+int ox_cut_redirections(char *line, char op)
+{
+    t_word *words = ox_words(line);
+    if (words == nullptr) {
+        ox_malloc_failed();
+        return 1;
+    }
+    ox_cut_words(line, op, words);
     free(words);
     return 0;
 }

@@ -145,12 +145,53 @@ void ox_space_simplifier(char *str)
     str[to] = '\0';
 }
 
+// 1 when the passes would give str back as it is: outside quotes, every
+// operator run stands between blanks (or at the start, or at the end), no
+// two blanks touch, and the line does not end with a blank. Most lines are
+// typed that way, and one scan is then all they cost.
+int ox_is_normal(const char *str)
+{
+    int state = 0;
+    size_t i = 0;
+
+    while (str[i]) {
+        i = ox_quoted_end(str, i, state);
+        if (state && str[i]) {
+            state = 0;
+            i++;
+        }
+        while (ox_is_plain(str[i]))
+            i++;
+        const char c = str[i];
+        if (c == '\0')
+            break;
+        if (c == '\'' || c == '"') {
+            state = c == '"' ? 2 : 1;
+            i++;
+        } else if (ox_is_blank(c)) {
+            if (ox_is_blank(str[i + 1]) || str[i + 1] == '\0')
+                return 0;
+            i++;
+        } else {
+            if (i > 0 && !ox_is_blank(str[i - 1]))
+                return 0;
+            while (str[i] == c)
+                i++;
+            if (str[i] != '\0' && !ox_is_blank(str[i]))
+                return 0;
+        }
+    }
+    return 1;
+}
+
 } // namespace
 
 char *ox_normalizer(const char *str)
 {
     if (ox_str_is_empty(str))
         return ox_strdup(" ");
+    if (ox_is_normal(str))
+        return ox_strdup(str);
     // Each pass adds at most a blank per operator run, the second two: and
     // there are no more runs than operator characters.
     size_t len = 0;

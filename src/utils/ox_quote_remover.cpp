@@ -6,7 +6,11 @@
 char *ox_quote_remover(char *str)
 {
     size_t from = 0;
-    size_t to = 0;
+
+    // Up to the first quote nothing moves.
+    while (str[from] && str[from] != '\'' && str[from] != '"')
+        from++;
+    size_t to = from;
 
     while (str[from]) {
         if (str[from] != '\'' && str[from] != '"') {

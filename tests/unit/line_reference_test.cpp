@@ -78,6 +78,13 @@ void compare(const std::string &line)
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(std::string(out), normalised);
     free(out);
+    // A normalised line is its own normal form: the shell gives such lines back
+    // without the passes, and must agree with the reference on them too.
+    char *again = ox_normalizer(normalised.c_str());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(std::string(again), line_ref::normalizer(normalised.c_str()))
+        << "normalising " << shown(normalised) << " again";
+    free(again);
 
     // The cut works on normalised lines.
     for (const char op : {'>', '<'}) {

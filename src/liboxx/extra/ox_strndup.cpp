@@ -11,7 +11,11 @@ char *ox_strndup(const char *src, size_t n)
     char *d = static_cast<char *>(ox_calloc(n + 1, 1));
     if (!d)
         return nullptr;
-    for (size_t i = 0; i < n && src[i]; i++)
+    // Measured first, then copied in one loop the compiler can widen.
+    size_t len = 0;
+    while (len < n && src[len])
+        len++;
+    for (size_t i = 0; i < len; i++)
         d[i] = src[i];
     return d;
 }
