@@ -1,6 +1,7 @@
 #include <cstdlib>
 
 #include "env.h"
+#include "env_index.h"
 
 // New text after the first '=' of str ("" when there is none).
 char *get_value(const char *str)
@@ -53,20 +54,13 @@ int create_value_by_key_dup(const char *key, const char *value, t_list **env)
 // Unlinks and releases the first entry with key; the end node stays.
 int delete_by_key(const char *key, t_list **head)
 {
-    t_list *previous = nullptr;
-
-    for (t_list *node = *head; node->next != nullptr; node = node->next) {
-        if (ox_strcmp(static_cast<t_env *>(node->content)->key, key) == 0) {
-            if (previous == nullptr)
-                *head = node->next;
-            else
-                previous->next = node->next;
-            ox_lstdelone(node, env_del);
-            return 0;
-        }
-        previous = node;
-    }
-    return 1;
+    t_env_path path;
+    t_list *node = env_seek(head, key, path);
+    if (env_entry_at(node, key) == nullptr)
+        return 1;
+    env_unlink(head, path, node);
+    ox_lstdelone(node, env_del);
+    return 0;
 }
 
 // 1 when key may name a variable: no leading digit, only letters, digits

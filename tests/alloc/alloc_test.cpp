@@ -992,7 +992,7 @@ std::vector<Row> builtin_rows()
         if (!w.has(alloc::kExport))
             return std::nullopt;
         // The argument still succeeds and nothing changes. A duplicate or the
-        // new end node has a message, the new entry none.
+        // entry's node has a message, the new entry none.
         if (const alloc::Frame *create = w.find(alloc::kCreate))
             return Expect{.result = 0,
                           .status = 0,
@@ -1176,8 +1176,8 @@ TEST(AllocFailure, StartUp)
                 EXPECT_EQ(o.err, "");
                 EXPECT_EQ(o.out.substr(0, sizeof kStatusMsg - 1), kStatusMsg);
             } else if (outer.fn == alloc::kInitEnv) {
-                // The cell, the first node, then per string its entry, key,
-                // value and the node that add_sort appends.
+                // The cell, the end node, then per string its entry, key,
+                // value and the node that add_sort links in.
                 const long step = outer.offset - 2;
                 if (step >= 0 && step % 4 == 3) {
                     // The entry is dropped with a message; the list stands.
