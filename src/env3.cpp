@@ -32,6 +32,18 @@ char *get_key(const char *str)
 // The caller keeps key and value. 1 when memory runs out.
 int create_value_by_key_dup(const char *key, const char *value, t_list **env)
 {
+    // An entry already there keeps its own key: only the value is copied.
+    t_env *found = env_find(env, key);
+    if (found != nullptr) {
+        char *value_dup = ox_strdup(value);
+        if (value_dup == nullptr) {
+            ox_malloc_failed();
+            return 1;
+        }
+        free(found->value);
+        found->value = value_dup;
+        return 0;
+    }
     char *key_dup = ox_strdup(key);
     if (key_dup == nullptr) {
         ox_malloc_failed();
