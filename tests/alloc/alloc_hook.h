@@ -26,6 +26,7 @@ enum Fn : int {
     kExport,
     kCreateDup,
     kCreate,
+    kEnvLink,
     kGetPwd,
     kEnvToStrs,
     kHeredoc,

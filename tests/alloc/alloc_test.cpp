@@ -993,11 +993,11 @@ std::vector<Row> builtin_rows()
             return std::nullopt;
         // The argument still succeeds and nothing changes. A duplicate or the
         // entry's node has a message, the new entry none.
-        if (const alloc::Frame *create = w.find(alloc::kCreate))
+        if (w.has(alloc::kCreate))
             return Expect{.result = 0,
                           .status = 0,
                           .out = "",
-                          .err = create->first ? "" : kMallocMsg,
+                          .err = w.has(alloc::kEnvLink) ? kMallocMsg : "",
                           .a = "0"};
         if (w.has(alloc::kCreateDup))
             return Expect{.result = 0, .status = 0, .out = "", .err = kMallocMsg, .a = "0"};
@@ -1179,6 +1179,8 @@ TEST(AllocFailure, StartUp)
                 // The cell, the end node, then per string its entry, key,
                 // value and the node that add_sort links in.
                 const long step = outer.offset - 2;
+                EXPECT_EQ(w.has(alloc::kEnvLink), step >= 0 && step % 4 == 3)
+                    << "the node is not the fourth allocation of a string";
                 if (step >= 0 && step % 4 == 3) {
                     // The entry is dropped with a message; the list stands.
                     EXPECT_TRUE(rep.started && rep.has_line);
