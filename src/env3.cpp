@@ -33,7 +33,9 @@ char *get_key(const char *str)
 int create_value_by_key_dup(const char *key, const char *value, t_list **env)
 {
     // An entry already there keeps its own key: only the value is copied.
-    t_env *found = env_find(env, key);
+    // One search serves the set and the insertion.
+    t_env_path path;
+    t_env *found = env_entry_at(env_seek(env, key, path), key);
     if (found != nullptr) {
         char *value_dup = ox_strdup(value);
         if (value_dup == nullptr) {
@@ -55,7 +57,7 @@ int create_value_by_key_dup(const char *key, const char *value, t_list **env)
         ox_malloc_failed();
         return 1;
     }
-    if (create_value_by_key(key_dup, value_dup, env) != 0) {
+    if (env_insert(env, path, key_dup, value_dup) != 0) {
         free(key_dup);
         free(value_dup);
         return 1;

@@ -69,8 +69,6 @@ t_list *env_seek(t_list **head, const char *key, t_env_path path)
         if (path != nullptr)
             path[level] = link_of(h, node, level);
     }
-    for (int level = h->levels; path != nullptr && level < kEnvLevels; level++)
-        path[level] = &h->up[level - 1];
     return *link_of(h, node, 0);
 }
 
@@ -99,10 +97,12 @@ void env_link(t_list **head, t_env_path path, t_env *var)
         return;
     }
     node->content = var;
-    // Before the first node not below var's key: before any entry of the same key.
+    // Before the first node not below var's key: before any entry of the
+    // same key. A level not in use yet starts at the head.
     for (int level = 0; level < levels; level++) {
-        *link_of(h, node, level) = *path[level];
-        *path[level] = node;
+        t_list **cell = level < h->levels ? path[level] : link_of(h, nullptr, level);
+        *link_of(h, node, level) = *cell;
+        *cell = node;
     }
     if (levels > h->levels)
         h->levels = levels;

@@ -19,8 +19,8 @@ struct s_env_head {
 };
 typedef s_env_head t_env_head;
 
-// For each level, the cell that links to the first node whose key is not
-// below the key sought: where a new node goes, or what unlinks one.
+// For each level in use, the cell that links to the first node whose key is
+// not below the key sought: where a new node goes, or what unlinks one.
 typedef t_list **t_env_path[kEnvLevels];
 
 // New head cell of an empty index (no node yet), or null.
@@ -36,5 +36,9 @@ t_env *env_find(t_list **head, const char *key);
 // list unchanged since) and takes var over. When the node cannot be had, var
 // is released, "tindle: malloc failed\n" written and the list left as it was.
 void env_link(t_list **head, t_env_path path, t_env *var);
+// A new entry of key and value, linked in as env_link does; 0 when both are
+// taken over, 1 when the entry cannot be had (both stay the caller's and
+// nothing is written).
+int env_insert(t_list **head, t_env_path path, char *key, char *value);
 // Unlinks node, found by env_seek with path; the caller releases it.
 void env_unlink(t_list **head, t_env_path path, t_list *node);

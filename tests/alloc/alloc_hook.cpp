@@ -184,6 +184,7 @@ constexpr Routine kRoutines[kFnCount] = {
     {"export_cmd", "export"},
     {"create_value_by_key_dup", "env dup"},
     {"create_value_by_key", "env create"},
+    {"env_insert", "env entry"},
     {"env_link", "env node"},
     {"get_pwd", "get_pwd"},
     {"env_to_strs", "env table"},

@@ -26,6 +26,7 @@ enum Fn : int {
     kExport,
     kCreateDup,
     kCreate,
+    kEnvInsert,
     kEnvLink,
     kGetPwd,
     kEnvToStrs,

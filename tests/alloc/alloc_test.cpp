@@ -993,7 +993,7 @@ std::vector<Row> builtin_rows()
             return std::nullopt;
         // The argument still succeeds and nothing changes. A duplicate or the
         // entry's node has a message, the new entry none.
-        if (w.has(alloc::kCreate))
+        if (w.has(alloc::kEnvInsert))
             return Expect{.result = 0,
                           .status = 0,
                           .out = "",
