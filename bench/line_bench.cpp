@@ -1,12 +1,18 @@
 // Cost of the line stages on lines of 1 KiB to 1 MiB. Bytes per second are
 // reported, so a stage that is linear in the line's length shows the same
-// rate at every length.
+// rate at every length. Then the environment list's lookups and insertions
+// at 100 to 100,000 variables, per operation.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <memory>
+#include <random>
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <vector>
 
 #include "cmds.h"
 #include "env.h"
@@ -200,6 +206,93 @@ void BM_parse_cmds(benchmark::State &state)
     bytes(state);
 }
 
+// A list of n variables V0=value0 ... as the process environment hands
+// them, built once for each n and kept: the walk it replaced took minutes to
+// build 100,000.
+struct BigEnv {
+    t_list **head = nullptr;
+    std::vector<std::string> keys; // every key, shuffled
+
+    explicit BigEnv(size_t n)
+    {
+        std::vector<std::string> strings;
+        for (size_t i = 0; i < n; i++) {
+            const std::string number = std::to_string(i);
+            keys.push_back(std::string("V").append(number));
+            strings.push_back(keys.back() + "=value" + number);
+        }
+        std::vector<char *> table;
+        for (std::string &s : strings)
+            table.push_back(s.data());
+        table.push_back(nullptr);
+        head = init_env(table.data());
+        std::shuffle(keys.begin(), keys.end(), std::mt19937(42));
+    }
+    ~BigEnv()
+    {
+        ox_lstclear(head, env_del);
+        free(head);
+    }
+    BigEnv(const BigEnv &) = delete;
+    BigEnv &operator=(const BigEnv &) = delete;
+};
+
+BigEnv &big_env(const benchmark::State &state)
+{
+    static std::map<size_t, std::unique_ptr<BigEnv>> made;
+    std::unique_ptr<BigEnv> &env = made[length_of(state)];
+    if (!env)
+        env = std::make_unique<BigEnv>(length_of(state));
+    return *env;
+}
+
+// $NAME, PATH, HOME: a key that is there, a different one each time.
+void BM_env_lookup(benchmark::State &state)
+{
+    BigEnv &env = big_env(state);
+    size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(get_value_by_key(env.keys[i].c_str(), env.head));
+        i = i + 1 == env.keys.size() ? 0 : i + 1;
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+
+// export of a name that is there: the value is replaced.
+void BM_env_set(benchmark::State &state)
+{
+    BigEnv &env = big_env(state);
+    size_t i = 0;
+    for (auto _ : state) {
+        create_value_by_key_dup(env.keys[i].c_str(), "other", env.head);
+        i = i + 1 == env.keys.size() ? 0 : i + 1;
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+
+// export of a new name, then unset of it, so that the list keeps its size:
+// one insertion and one deletion per iteration, at places spread over the
+// list.
+void BM_env_insert_unset(benchmark::State &state)
+{
+    BigEnv &env = big_env(state);
+    std::vector<std::string> fresh;
+    for (const std::string &key : env.keys)
+        fresh.push_back(key + "_");
+    size_t i = 0;
+    for (auto _ : state) {
+        create_value_by_key_dup(fresh[i].c_str(), "new", env.head);
+        delete_by_key(fresh[i].c_str(), env.head);
+        i = i + 1 == fresh.size() ? 0 : i + 1;
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+
+void variables(benchmark::internal::Benchmark *b)
+{
+    b->Arg(100)->Arg(1000)->Arg(100000)->Unit(benchmark::kNanosecond);
+}
+
 void lengths(benchmark::internal::Benchmark *b)
 {
     b->Arg(1 << 10)->Arg(16 << 10)->Arg(256 << 10)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
@@ -215,5 +308,8 @@ BENCHMARK(BM_outfile)->Name("ox_outfile")->Apply(lengths);
 BENCHMARK(BM_infile)->Name("ox_infile")->Apply(lengths);
 BENCHMARK(BM_env_filler)->Name("ox_env_filler")->Apply(lengths);
 BENCHMARK(BM_parse_cmds)->Name("ox_parse_cmds")->Apply(lengths);
+BENCHMARK(BM_env_lookup)->Name("env_lookup")->Apply(variables);
+BENCHMARK(BM_env_set)->Name("env_set")->Apply(variables);
+BENCHMARK(BM_env_insert_unset)->Name("env_insert_unset")->Apply(variables);
 
 BENCHMARK_MAIN();

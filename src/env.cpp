@@ -1,6 +1,7 @@
 #include <cstdlib>
 
 #include "env.h"
+#include "env_index.h"
 
 namespace
 {
@@ -9,75 +10,59 @@ const char g_empty_value[] = "";
 
 } // namespace
 
-// Takes var over. Entries move one node on from var's place; the nodes stay
-// linked as they are and a fresh end node goes behind the last. The end node
-// is made first, so that running out of memory drops var and leaves the list
-// as it was.
+// Takes var over and links a new node for it in at its place, before any
+// entry of the same key. The node is made before anything is linked: when it
+// cannot be had, var is released, the message written, the list unchanged.
 void add_sort(t_list **head, t_env *var)
 {
-    t_list *end = static_cast<t_list *>(ox_calloc(1, sizeof(t_list)));
-    if (end == nullptr) {
-        env_del(var);
-        ox_malloc_failed();
-        return;
-    }
-    t_list *current = *head;
-    while (current->next != nullptr &&
-           ox_strcmp(var->key, static_cast<t_env *>(current->content)->key) > 0)
-        current = current->next;
-    if (current->content == nullptr) {
-        current->content = var;
-    } else {
-        void *carried = nullptr;
-        void *incoming = var;
-        swap_env_3(&carried, &current->content, &incoming);
-        while (current->next != nullptr) {
-            current = current->next;
-            swap_env(&current->content, &carried);
-        }
-    }
-    current->next = end;
+    t_env_path path;
+    env_seek(head, var->key, path);
+    env_link(head, path, var);
 }
 
 const char *get_value_by_key(const char *key, t_list **head)
 {
-    for (t_list *node = *head; node->next != nullptr; node = node->next) {
-        t_env *entry = static_cast<t_env *>(node->content);
-        if (ox_strcmp(entry->key, key) == 0)
-            return entry->value;
-    }
-    return g_empty_value;
+    const t_env *entry = env_find(head, key);
+    return entry == nullptr ? g_empty_value : entry->value;
 }
 
 // Takes value over only when an entry has key (result 0).
 int set_value_by_key(const char *key, char *value, t_list **head)
 {
-    for (t_list *node = *head; node->next != nullptr; node = node->next) {
-        t_env *entry = static_cast<t_env *>(node->content);
-        if (ox_strcmp(entry->key, key) == 0) {
-            free(entry->value);
-            entry->value = value;
-            return 0;
-        }
-    }
-    return 1;
+    t_env *entry = env_find(head, key);
+    if (entry == nullptr)
+        return 1;
+    free(entry->value);
+    entry->value = value;
+    return 0;
 }
 
-// Takes key and value over on 0; on 1 (no memory for the entry) both stay
-// the caller's.
-int create_value_by_key(char *key, char *value, t_list **head)
+// Kept apart from env_link: the allocation tests tell the node's failure by
+// env_link's frame, which they see only for a call from another file.
+int env_insert(t_list **head, t_env_path path, char *key, char *value)
 {
-    if (set_value_by_key(key, value, head) == 0) {
-        free(key);
-        return 0;
-    }
     t_env *entry = static_cast<t_env *>(ox_calloc(1, sizeof(t_env)));
     if (entry == nullptr)
         return 1;
     entry->key = key;
     entry->value = value;
-    add_sort(head, entry);
+    env_link(head, path, entry);
     return 0;
+}
+
+// Takes key and value over on 0; on 1 (no memory for the entry) both stay
+// the caller's. One search serves both the set and the insertion.
+int create_value_by_key(char *key, char *value, t_list **head)
+{
+    t_env_path path;
+    t_env *found = env_entry_at(env_seek(head, key, path), key);
+    if (found != nullptr) {
+        free(found->value);
+        found->value = value;
+        free(key);
+        return 0;
+    }
+    return env_insert(head, path, key, value);
 }
 
 // Head cell of a new list built from the process environment; strings
@@ -85,7 +70,7 @@ int create_value_by_key(char *key, char *value, t_list **head)
 // runs out.
 t_list **init_env(char **env)
 {
-    t_list **head = static_cast<t_list **>(ox_calloc(1, sizeof(t_list *)));
+    t_list **head = env_head_new();
     if (head == nullptr)
         return nullptr;
     *head = static_cast<t_list *>(ox_calloc(1, sizeof(t_list)));

@@ -1,8 +1,11 @@
-// Environment: the list of entries sorted by key, ending with an empty node.
+// Environment: the list of entries sorted by key, ending with an empty node,
+// with an ordered index beside it that the routines below keep and use.
 #pragma once
 
 #include "tindle.h"
 
+// The head cell it gives also holds the index: only a cell made here may be
+// handed to the routines below. ox_lstclear and free release list and index.
 t_list **init_env(char **env);
 void add_sort(t_list **head, t_env *var);
 // Lends the value of key, or a static "" when absent: for reading only.

@@ -1,6 +1,7 @@
 #include <cstdlib>
 
 #include "env.h"
+#include "env_index.h"
 
 // New text after the first '=' of str ("" when there is none).
 char *get_value(const char *str)
@@ -31,6 +32,20 @@ char *get_key(const char *str)
 // The caller keeps key and value. 1 when memory runs out.
 int create_value_by_key_dup(const char *key, const char *value, t_list **env)
 {
+    // An entry already there keeps its own key: only the value is copied.
+    // One search serves the set and the insertion.
+    t_env_path path;
+    t_env *found = env_entry_at(env_seek(env, key, path), key);
+    if (found != nullptr) {
+        char *value_dup = ox_strdup(value);
+        if (value_dup == nullptr) {
+            ox_malloc_failed();
+            return 1;
+        }
+        free(found->value);
+        found->value = value_dup;
+        return 0;
+    }
     char *key_dup = ox_strdup(key);
     if (key_dup == nullptr) {
         ox_malloc_failed();
@@ -42,7 +57,7 @@ int create_value_by_key_dup(const char *key, const char *value, t_list **env)
         ox_malloc_failed();
         return 1;
     }
-    if (create_value_by_key(key_dup, value_dup, env) != 0) {
+    if (env_insert(env, path, key_dup, value_dup) != 0) {
         free(key_dup);
         free(value_dup);
         return 1;
@@ -53,20 +68,13 @@ int create_value_by_key_dup(const char *key, const char *value, t_list **env)
 // Unlinks and releases the first entry with key; the end node stays.
 int delete_by_key(const char *key, t_list **head)
 {
-    t_list *previous = nullptr;
-
-    for (t_list *node = *head; node->next != nullptr; node = node->next) {
-        if (ox_strcmp(static_cast<t_env *>(node->content)->key, key) == 0) {
-            if (previous == nullptr)
-                *head = node->next;
-            else
-                previous->next = node->next;
-            ox_lstdelone(node, env_del);
-            return 0;
-        }
-        previous = node;
-    }
-    return 1;
+    t_env_path path;
+    t_list *node = env_seek(head, key, path);
+    if (env_entry_at(node, key) == nullptr)
+        return 1;
+    env_unlink(head, path, node);
+    ox_lstdelone(node, env_del);
+    return 0;
 }
 
 // 1 when key may name a variable: no leading digit, only letters, digits

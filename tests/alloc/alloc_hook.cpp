@@ -7,6 +7,7 @@
 #include "builtins/builtins.h"
 #include "cmds.h"
 #include "env.h"
+#include "env_index.h"
 #include "execution.h"
 #include "line.h"
 #include "reader.h"
@@ -183,6 +184,8 @@ constexpr Routine kRoutines[kFnCount] = {
     {"export_cmd", "export"},
     {"create_value_by_key_dup", "env dup"},
     {"create_value_by_key", "env create"},
+    {"env_insert", "env entry"},
+    {"env_link", "env node"},
     {"get_pwd", "get_pwd"},
     {"env_to_strs", "env table"},
     {"ox_heredoc", "here-doc"},

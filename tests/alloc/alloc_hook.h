@@ -26,6 +26,8 @@ enum Fn : int {
     kExport,
     kCreateDup,
     kCreate,
+    kEnvInsert,
+    kEnvLink,
     kGetPwd,
     kEnvToStrs,
     kHeredoc,

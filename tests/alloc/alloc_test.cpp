@@ -992,12 +992,12 @@ std::vector<Row> builtin_rows()
         if (!w.has(alloc::kExport))
             return std::nullopt;
         // The argument still succeeds and nothing changes. A duplicate or the
-        // new end node has a message, the new entry none.
-        if (const alloc::Frame *create = w.find(alloc::kCreate))
+        // entry's node has a message, the new entry none.
+        if (w.has(alloc::kEnvInsert))
             return Expect{.result = 0,
                           .status = 0,
                           .out = "",
-                          .err = create->first ? "" : kMallocMsg,
+                          .err = w.has(alloc::kEnvLink) ? kMallocMsg : "",
                           .a = "0"};
         if (w.has(alloc::kCreateDup))
             return Expect{.result = 0, .status = 0, .out = "", .err = kMallocMsg, .a = "0"};
@@ -1176,9 +1176,11 @@ TEST(AllocFailure, StartUp)
                 EXPECT_EQ(o.err, "");
                 EXPECT_EQ(o.out.substr(0, sizeof kStatusMsg - 1), kStatusMsg);
             } else if (outer.fn == alloc::kInitEnv) {
-                // The cell, the first node, then per string its entry, key,
-                // value and the node that add_sort appends.
+                // The cell, the end node, then per string its entry, key,
+                // value and the node that add_sort links in.
                 const long step = outer.offset - 2;
+                EXPECT_EQ(w.has(alloc::kEnvLink), step >= 0 && step % 4 == 3)
+                    << "the node is not the fourth allocation of a string";
                 if (step >= 0 && step % 4 == 3) {
                     // The entry is dropped with a message; the list stands.
                     EXPECT_TRUE(rep.started && rep.has_line);

@@ -1,10 +1,11 @@
 // Environment list: order, lookups, changes and the shape of the list.
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "env.h"
@@ -141,31 +142,56 @@ TEST(EnvList, SplitsAtFirstEqualSign)
     EXPECT_EQ(get_index("", '='), -1);
 }
 
-TEST(EnvList, InsertionMovesEntriesNotNodes)
+// Each node and the entry it holds, in list order.
+std::vector<std::pair<t_list *, void *>> Held(t_list **head)
+{
+    std::vector<std::pair<t_list *, void *>> out;
+    for (t_list *node : Nodes(head))
+        out.emplace_back(node, node->content);
+    return out;
+}
+
+// after is before with one new node linked in at place, holding key; every
+// other node keeps its entry.
+void ExpectLinkedIn(const std::vector<std::pair<t_list *, void *>> &before, t_list **head,
+                    size_t place, const char *key)
+{
+    std::vector<std::pair<t_list *, void *>> after = Held(head);
+    ASSERT_EQ(after.size(), before.size() + 1);
+    ASSERT_LT(place, before.size()) << "a new node goes before the end node";
+    const auto [node, content] = after[place];
+    ASSERT_NE(content, nullptr);
+    EXPECT_STREQ(static_cast<t_env *>(content)->key, key);
+    for (const auto &[old, old_content] : before)
+        EXPECT_NE(node, old) << "not a new node";
+    after.erase(after.begin() + static_cast<std::ptrdiff_t>(place));
+    EXPECT_EQ(after, before);
+}
+
+TEST(EnvList, InsertionLinksANewNodeAtItsPlace)
 {
     t_list **head = MakeEnv({"B=2", "D=4"});
     ASSERT_NE(head, nullptr);
 
-    // Last: the end node takes the entry and a new end node follows.
-    std::vector<t_list *> before = Nodes(head);
+    // Last: in front of the end node, which stays last.
+    std::vector<std::pair<t_list *, void *>> before = Held(head);
     add_sort(head, NewEntry("E", "5"));
-    std::vector<t_list *> after = Nodes(head);
-    ASSERT_EQ(after.size(), before.size() + 1);
-    EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin()));
-    EXPECT_STREQ(static_cast<t_env *>(before.back()->content)->key, "E");
+    ExpectLinkedIn(before, head, 2, "E");
 
-    // First: the first node takes it, every entry moves one node on.
-    before = after;
+    // First: the head cell takes the new node.
+    before = Held(head);
     add_sort(head, NewEntry("A", "1"));
-    after = Nodes(head);
-    ASSERT_EQ(after.size(), before.size() + 1);
-    EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin()));
-    EXPECT_EQ(*head, before.front());
+    ExpectLinkedIn(before, head, 0, "A");
+    EXPECT_EQ((*head)->next, before.front().first);
     EXPECT_EQ(Entries(head), (Strings{"A=1", "B=2", "D=4", "E=5"}));
 
     // Middle and equal keys: the newcomer stands before the existing one.
+    before = Held(head);
     add_sort(head, NewEntry("C", "3"));
+    ExpectLinkedIn(before, head, 2, "C");
+    before = Held(head);
     add_sort(head, NewEntry("B", "new"));
+    ExpectLinkedIn(before, head, 1, "B");
     EXPECT_EQ(Entries(head), (Strings{"A=1", "B=new", "B=2", "C=3", "D=4", "E=5"}));
     ExpectShape(head, 6);
     EXPECT_STREQ(get_value_by_key("B", head), "new");
@@ -176,9 +202,9 @@ TEST(EnvList, InsertionIntoEmptyList)
 {
     t_list **head = MakeEnv({});
     ASSERT_NE(head, nullptr);
-    t_list *first = *head;
+    const std::vector<std::pair<t_list *, void *>> before = Held(head);
     add_sort(head, NewEntry("K", "v"));
-    EXPECT_EQ(*head, first);
+    ExpectLinkedIn(before, head, 0, "K");
     ExpectShape(head, 1);
     EXPECT_EQ(Entries(head), (Strings{"K=v"}));
     FreeEnv(head);

@@ -1,0 +1,120 @@
+#include "env_index.h"
+#include "env.h"
+
+namespace
+{
+
+constexpr unsigned int kFirstDraw = 0x9e3779b9u;
+
+t_env_head *head_of(t_list **head)
+{
+    return reinterpret_cast<t_env_head *>(head);
+}
+
+// The links of levels 1 and up of a node stand right behind its t_list.
+t_list **node_up(t_list *node)
+{
+    return reinterpret_cast<t_list **>(node + 1);
+}
+
+// The cell that links out of node at level; a null node is the head.
+t_list **link_of(t_env_head *h, t_list *node, int level)
+{
+    if (level == 0)
+        return node == nullptr ? &h->first : &node->next;
+    return node == nullptr ? &h->up[level - 1] : &node_up(node)[level - 1];
+}
+
+// Levels of a new node: one, and one more with each further chance of one in
+// four (xorshift32, two bits a level).
+int draw_levels(t_env_head *h)
+{
+    unsigned int x = h->draw;
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    h->draw = x;
+    int levels = 1;
+    while (levels < kEnvLevels && (x & 3u) == 0) {
+        levels++;
+        x >>= 2;
+    }
+    return levels;
+}
+
+} // namespace
+
+t_list **env_head_new(void)
+{
+    t_env_head *h = static_cast<t_env_head *>(ox_calloc(1, sizeof(t_env_head)));
+    if (h == nullptr)
+        return nullptr;
+    h->levels = 1;
+    h->draw = kFirstDraw;
+    return &h->first;
+}
+
+t_list *env_seek(t_list **head, const char *key, t_env_path path)
+{
+    t_env_head *h = head_of(head);
+    t_list *node = nullptr;
+    for (int level = h->levels - 1; level >= 0; level--) {
+        t_list *next = *link_of(h, node, level);
+        // The end node, linked at the lowest level only, stands above every key.
+        while (next != nullptr && next->content != nullptr &&
+               ox_strcmp(key, static_cast<t_env *>(next->content)->key) > 0) {
+            node = next;
+            next = *link_of(h, node, level);
+        }
+        if (path != nullptr)
+            path[level] = link_of(h, node, level);
+    }
+    return *link_of(h, node, 0);
+}
+
+t_env *env_entry_at(const t_list *node, const char *key)
+{
+    t_env *entry = static_cast<t_env *>(node->content);
+    if (entry == nullptr || ox_strcmp(entry->key, key) != 0)
+        return nullptr;
+    return entry;
+}
+
+t_env *env_find(t_list **head, const char *key)
+{
+    return env_entry_at(env_seek(head, key, nullptr), key);
+}
+
+void env_link(t_list **head, t_env_path path, t_env *var)
+{
+    t_env_head *h = head_of(head);
+    const int levels = draw_levels(h);
+    const size_t size = sizeof(t_list) + static_cast<size_t>(levels - 1) * sizeof(t_list *);
+    t_list *node = static_cast<t_list *>(ox_calloc(1, size));
+    if (node == nullptr) {
+        env_del(var);
+        ox_malloc_failed();
+        return;
+    }
+    node->content = var;
+    // Before the first node not below var's key: before any entry of the
+    // same key. A level not in use yet starts at the head.
+    for (int level = 0; level < levels; level++) {
+        t_list **cell = level < h->levels ? path[level] : link_of(h, nullptr, level);
+        *link_of(h, node, level) = *cell;
+        *cell = node;
+    }
+    if (levels > h->levels)
+        h->levels = levels;
+}
+
+void env_unlink(t_list **head, t_env_path path, t_list *node)
+{
+    t_env_head *h = head_of(head);
+    // node is the first of its key at every level it is on; where the path
+    // leads to another node, node is not on that level nor any above it.
+    for (int level = 0; level < h->levels && *path[level] == node; level++)
+        *path[level] = *link_of(h, node, level);
+    while (h->levels > 1 && h->up[h->levels - 2] == nullptr)
+        h->levels--;
+}
