@@ -72,6 +72,15 @@ t_list **ox_cmds_drop(t_list **cmds, int infile, int outfile)
 // failure; the list is the caller's to drop.
 int ox_cmds_fill(t_data *data, t_list **cmds, const char *line)
 {
+    // A line without '|' is its own only segment: its words are split from
+    // it directly, without a copy of it first.
+    if (*cmds != nullptr && ox_strchr(line, '|') == nullptr) {
+        char **args = ox_split_quoted(line, ' ');
+        if (ox_cmd_filler(data, *cmds, args) == 0)
+            return 0;
+        ox_freer_tab_ultimate(1, args);
+        return 1;
+    }
     char **tab = ox_split_quoted(line, '|');
 
     if (tab == nullptr)

@@ -139,8 +139,12 @@ char *ox_env_filler(t_data *data, const char *str)
     return nullptr;
 }
 
+// A text that already says the status is kept: most lines leave it as the
+// line before did.
 int ox_gen_exit_code_var(t_data *data)
 {
+    if (data->exit_code_str != nullptr && ox_atoi(data->exit_code_str) == data->exit_code)
+        return 0;
     char *str = ox_itoa(data->exit_code);
 
     if (str == nullptr) {

@@ -1,6 +1,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include "cmds.h"
 #include "execution.h"
 #include "line.h"
+#include "process.h"
 #include "reader.h"
 #include "redir.h"
 #include "shell.h"
@@ -45,18 +47,42 @@ constexpr int kRejectedLine = 0;
 // Why the last null line came: the end of input, or a failure.
 int g_input_failed = 0;
 
-// The directory last read whole by getcwd.
+// The directory last read whole by getcwd, and when it was last looked at.
 dev_t g_cwd_dev = 0;
 ino_t g_cwd_ino = 0;
 bool g_cwd_known = false;
+bool g_cwd_moved = false;
+unsigned long g_cwd_children = 0;
+long long g_cwd_seen_ms = 0;
+
+// Another process may remove the directory at any time: it is looked at
+// again at least this often, besides after anything the shell did to it.
+constexpr long long kCwdCheckMs = 10;
+
+long long ox_now_ms(void)
+{
+    struct timespec now;
+    // The coarse clock is read without entering the kernel.
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
 
 // Without a prompt, the working directory's text is not needed before each
 // line, only whether it can still be read: a removed directory has no links
-// left. getcwd is asked again, and its message written, only when the
-// directory is another one than last time (after a cd), or cannot be looked
-// at. 1 when it can be read.
+// left. A system call before every line would cost more than most lines, so
+// it is looked at after a child has run or a cd, and otherwise every
+// kCwdCheckMs; getcwd is asked again, and its message written, only when the
+// directory is another one than last time, or cannot be looked at. 1 when it
+// can be read.
 int ox_cwd_readable(void)
 {
+    const long long now = ox_now_ms();
+    if (g_cwd_known && !g_cwd_moved && g_cwd_children == ox_children_started() &&
+        now - g_cwd_seen_ms < kCwdCheckMs)
+        return 1;
+    g_cwd_moved = false;
+    g_cwd_children = ox_children_started();
+    g_cwd_seen_ms = now;
     struct stat st;
     if (stat(".", &st) == 0 && st.st_nlink > 0 && g_cwd_known && st.st_dev == g_cwd_dev &&
         st.st_ino == g_cwd_ino)
@@ -126,6 +152,11 @@ int ox_run_line(t_data *data, t_line *run)
 int ox_user_input_failed(void)
 {
     return g_input_failed;
+}
+
+void ox_cwd_moved(void)
+{
+    g_cwd_moved = true;
 }
 
 char *ox_get_user_input(void)

@@ -18,6 +18,7 @@ constexpr int kNotFound = 127;
 constexpr int kExecFailed = 126;
 
 t_child_setup g_setup;
+unsigned long g_children = 0;
 
 constexpr unsigned long long bit(int sig)
 {
@@ -131,8 +132,15 @@ pid_t ox_fork(const t_child *child, int how, const t_child_setup *setup)
     }
     const int err = errno;
     sigprocmask(SIG_SETMASK, &old, nullptr);
+    if (pid > 0)
+        g_children++;
     errno = err;
     return pid;
+}
+
+unsigned long ox_children_started(void)
+{
+    return g_children;
 }
 
 void ox_child_exit(int status)

@@ -55,6 +55,9 @@ pid_t ox_fork(const t_child *child, int how, const t_child_setup *setup);
 // from there. Runs in the child; never returns.
 [[noreturn]] void ox_child_exit(int status);
 
+// How many children ox_fork has made so far.
+unsigned long ox_children_started(void);
+
 // Waits for pid, through interruptions; its wait status, or -1.
 int ox_wait(pid_t pid);
 // The status a wait status gives: the exit code, or 128 + N after signal N.

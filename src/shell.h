@@ -6,6 +6,8 @@
 // The next line without its line end, owned by the caller; null at end of
 // input or when the prompt cannot be built.
 char *ox_get_user_input(void);
+// The shell changed its working directory: the next line looks at it again.
+void ox_cwd_moved(void);
 // 1 when the last null from ox_get_user_input was a failure (the working
 // directory, the prompt or the line could not be had), not the end of input.
 int ox_user_input_failed(void);

@@ -3,6 +3,7 @@
 
 #include "builtins/builtins.h"
 #include "env.h"
+#include "shell.h"
 
 namespace
 {
@@ -36,8 +37,10 @@ int move_folder(char **args, int fd, t_list **env)
     // The argument goes to the kernel as written. Joined to the working
     // directory's text it would land elsewhere when that text cannot be read
     // (a removed directory: "cd etc" would mean /etc) or grows too long.
-    if (chdir(path) == 0)
+    if (chdir(path) == 0) {
+        ox_cwd_moved();
         return 0;
+    }
     put(2, "No suck file or directory", 25);
     return 1;
 }
