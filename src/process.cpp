@@ -17,7 +17,12 @@ constexpr int kMaxSignal = 64;
 constexpr int kNotFound = 127;
 constexpr int kExecFailed = 126;
 
-t_child_setup g_setup;
+// The signals the shell may set itself: here at start, or for a terminal.
+constexpr int kTouched[] = {SIGINT, SIGQUIT, SIGCHLD, SIGXFSZ, SIGTERM};
+
+unsigned long long g_start_ignored = 0;
+t_child_setup g_setup = {0, 0};
+bool g_setup_made = false;
 unsigned long g_children = 0;
 
 constexpr unsigned long long bit(int sig)
@@ -56,22 +61,14 @@ void open_standard_fds(void)
 void ox_process_init(void)
 {
     open_standard_fds();
-    // The keys always reach a program at their default, and glibc's own
-    // signals too. The shell changes the others below, or when it reads a
-    // terminal: they get back what they were. Any other signal the shell
-    // never touches, so exec hands it on as it came.
-    g_setup.to_default = bit(SIGINT) | bit(SIGQUIT);
-    g_setup.to_ignore = 0;
+    g_start_ignored = 0;
+    g_setup_made = false;
     for (int sig = 32; sig < SIGRTMIN; ++sig)
         if (ox_kernel_sig_ignored(sig))
-            g_setup.to_default |= bit(sig);
-    const int changed[] = {SIGCHLD, SIGXFSZ, SIGTERM};
-    for (const int sig : changed) {
+            g_start_ignored |= bit(sig);
+    for (const int sig : kTouched)
         if (ignored_at_start(sig))
-            g_setup.to_ignore |= bit(sig);
-        else
-            g_setup.to_default |= bit(sig);
-    }
+            g_start_ignored |= bit(sig);
     // Ignored, the kernel would reap the children before waitpid reads them.
     signal(SIGCHLD, SIG_DFL);
     // A file-size limit must not kill the shell for a memory file of its own:
@@ -79,8 +76,31 @@ void ox_process_init(void)
     signal(SIGXFSZ, SIG_IGN);
 }
 
+// Made at the first child, once the shell has set its own dispositions: a
+// program gets the start's back, but the keys and glibc's own signals at
+// their default. exec itself turns a handler into the default and keeps an
+// ignored signal ignored, so only what exec would get wrong is listed, and a
+// child costs no more system calls than it must. The signals the shell never
+// touches exec hands on as they came.
 const t_child_setup *ox_child_setup_default(void)
 {
+    if (g_setup_made)
+        return &g_setup;
+    g_setup = {0, 0};
+    for (int sig = 32; sig < SIGRTMIN; ++sig)
+        if (g_start_ignored & bit(sig))
+            g_setup.to_default |= bit(sig);
+    for (const int sig : kTouched) {
+        const bool want_ignored =
+            sig != SIGINT && sig != SIGQUIT && (g_start_ignored & bit(sig)) != 0;
+        struct sigaction now;
+        const bool ignored_now = sigaction(sig, nullptr, &now) == 0 && now.sa_handler == SIG_IGN;
+        if (ignored_now && !want_ignored)
+            g_setup.to_default |= bit(sig);
+        if (!ignored_now && want_ignored)
+            g_setup.to_ignore |= bit(sig);
+    }
+    g_setup_made = true;
     return &g_setup;
 }
 

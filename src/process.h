@@ -35,7 +35,8 @@ constexpr int kVfork = 1;
 // records the signals the shell was started with, resets SIGCHLD and
 // ignores SIGXFSZ, so that the shell never dies of its own buffering.
 void ox_process_init(void);
-// The set-up every program gets, as ox_process_init recorded it.
+// The set-up every program gets, from what ox_process_init recorded and the
+// shell's own dispositions, made at the first child.
 const t_child_setup *ox_child_setup_default(void);
 
 // Starts a child, after handing back read-ahead input, with the signals

@@ -164,7 +164,7 @@ TEST_F(Process, StartUpOpensClosedStandardDescriptorsOnDevNull)
 }
 
 // Recorded at start: the keys always at their default; what the shell changes itself put
-// back as it was found.
+// back as it was found; nothing that exec itself gets right.
 TEST_F(Process, StartUpRecordsTheSignalsItFinds)
 {
     const pid_t pid = fork();
@@ -175,9 +175,11 @@ TEST_F(Process, StartUpRecordsTheSignalsItFinds)
         signal(SIGTERM, SIG_DFL);
         signal(SIGXFSZ, SIG_DFL);
         ox_process_init();
+        // Only what exec would hand on wrong: SIGINT ignored here but wanted at
+        // its default, SIGXFSZ ignored by the shell, SIGCHLD put back to ignored.
         const t_child_setup *setup = ox_child_setup_default();
-        const bool ok = setup->to_default == set_of({SIGINT, SIGQUIT, SIGXFSZ, SIGTERM}) &&
-                        setup->to_ignore == set_of({SIGCHLD});
+        const bool ok =
+            setup->to_default == set_of({SIGINT, SIGXFSZ}) && setup->to_ignore == set_of({SIGCHLD});
         struct sigaction chld = {};
         sigaction(SIGCHLD, nullptr, &chld);
         _exit(ok && chld.sa_handler == SIG_DFL ? 0 : 1);
