@@ -39,14 +39,20 @@ void add_sort(t_list **head, t_env *var)
     current->next = end;
 }
 
-const char *get_value_by_key(const char *key, t_list **head)
+const char *find_value_by_key(const char *key, t_list **head)
 {
     for (t_list *node = *head; node->next != nullptr; node = node->next) {
         t_env *entry = static_cast<t_env *>(node->content);
         if (ox_strcmp(entry->key, key) == 0)
             return entry->value;
     }
-    return g_empty_value;
+    return nullptr;
+}
+
+const char *get_value_by_key(const char *key, t_list **head)
+{
+    const char *value = find_value_by_key(key, head);
+    return value != nullptr ? value : g_empty_value;
 }
 
 // Takes value over only when an entry has key (result 0).

@@ -5,6 +5,7 @@
 #include <readline/readline.h>
 
 #include "env.h"
+#include "history.h"
 #include "process.h"
 #include "reader.h"
 #include "shell.h"
@@ -25,6 +26,8 @@ int main(int ac, char **av, char **env)
         free(data.exit_code_str);
         return 1;
     }
+    if (ox_interactive())
+        ox_history_init(data.env);
     char *line = ox_get_user_input();
     while (line != nullptr) {
         const int r = ox_tindle(&data, line);
