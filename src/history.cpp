@@ -98,16 +98,20 @@ int ox_history_trim(void)
 }
 
 // Loads the file (made when missing) and cuts it back to the lines kept. 0,
-// or the errno that says why the file cannot serve. Anything but a regular
-// file is refused before it is opened: a FIFO would hold the shell.
+// or the errno that says why the file cannot serve. A shell started at the
+// same time may make it first. Anything but a regular file is refused before
+// it is opened: a FIFO would hold the shell.
 int ox_history_load(void)
 {
+    int err = ox_history_open(O_CREAT | O_EXCL);
+    if (err != EEXIST)
+        return err;
     struct stat st;
     if (stat(g_file, &st) != 0)
-        return errno == ENOENT ? ox_history_open(O_CREAT | O_EXCL) : errno;
+        return errno;
     if (!S_ISREG(st.st_mode))
         return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    int err = read_history(g_file);
+    err = read_history(g_file);
     if (err == 0)
         err = ox_history_open(0);
     if (err == 0 && history_lines_read_from_file > g_size)

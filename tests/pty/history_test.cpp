@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -344,6 +345,29 @@ TEST(History, TwoSessionsAtOnceBothKeepTheirLines)
     b.send(kCtrlD);
     EXPECT_EQ(b.wait_exit(), 0);
     EXPECT_EQ(read_file(home.file()), "echo a1\necho b1\necho a2\necho b2\n");
+}
+
+// Shells started together all find the file, whichever of them makes it.
+TEST(History, ShellsStartedTogetherAllKeepTheFile)
+{
+    for (int round = 0; round < 5; round++) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        Home home;
+        std::vector<std::unique_ptr<ptyt::Session>> shells;
+        for (int i = 0; i < 6; i++)
+            shells.push_back(
+                std::make_unique<ptyt::Session>(std::vector<std::string>{"HOME=" + home.dir}));
+        std::string lines;
+        for (std::size_t i = 0; i < shells.size(); i++) {
+            ptyt::Session &s = *shells[i];
+            const std::string prompt = s.dir() + "$ ";
+            ASSERT_TRUE(s.expect(prompt));
+            ASSERT_TRUE(run_line(s, "echo " + std::to_string(i), prompt));
+            lines += "echo " + std::to_string(i) + "\n";
+            EXPECT_EQ(count(s.screen(), "tindle: history:"), 0u) << ptyt::visible(s.screen());
+        }
+        EXPECT_EQ(read_file(home.file()), lines);
+    }
 }
 
 // A script on standard input: the file is neither made, read, nor written. A FIFO in its
