@@ -264,6 +264,21 @@ TEST(History, NoHomeMeansNoFile)
     }
 }
 
+// `ups` up arrows and Enter run "echo `output`" again, and the session ends: the history was
+// there in memory, and the screen holds one warning about the file.
+void recall_then_end(ptyt::Session &s, int ups, const std::string &output,
+                     const std::string &prompt)
+{
+    for (int i = 0; i < ups; i++)
+        s.send(kUp);
+    s.send("\r");
+    EXPECT_TRUE(s.expect("\n" + output + "\r\n"));
+    EXPECT_TRUE(s.expect(prompt));
+    s.send(kCtrlD);
+    EXPECT_EQ(s.wait_exit(), 0);
+    EXPECT_EQ(count(s.screen(), "tindle: history:"), 1u) << ptyt::visible(s.screen());
+}
+
 TEST(History, AFileThatCannotServeCostsOneWarningAndTheSessionGoesOn)
 {
     struct Row {
@@ -295,13 +310,7 @@ TEST(History, AFileThatCannotServeCostsOneWarningAndTheSessionGoesOn)
         ASSERT_TRUE(s.expect(prompt));
         ASSERT_TRUE(run_line(s, "echo one", prompt));
         ASSERT_TRUE(run_line(s, "echo two", prompt));
-        // The history is there in memory.
-        s.send(std::string(kUp) + kUp + "\r");
-        EXPECT_TRUE(s.expect("\none\r\n"));
-        EXPECT_TRUE(s.expect(prompt));
-        s.send(kCtrlD);
-        EXPECT_EQ(s.wait_exit(), 0);
-        EXPECT_EQ(count(s.screen(), "tindle: history:"), 1u) << ptyt::visible(s.screen());
+        recall_then_end(s, 2, "one", prompt);
     }
 }
 
@@ -319,12 +328,7 @@ TEST(History, AFileLostInTheSessionCostsOneWarning)
     EXPECT_TRUE(s.expect("tindle: history: " + home.file() + ": "));
     EXPECT_TRUE(s.expect("\n" + prompt));
     ASSERT_TRUE(run_line(s, "echo after", prompt));
-    s.send(std::string(kUp) + kUp + kUp + "\r");
-    EXPECT_TRUE(s.expect("\nkept\r\n"));
-    EXPECT_TRUE(s.expect(prompt));
-    s.send(kCtrlD);
-    EXPECT_EQ(s.wait_exit(), 0);
-    EXPECT_EQ(count(s.screen(), "tindle: history:"), 1u) << ptyt::visible(s.screen());
+    recall_then_end(s, 3, "kept", prompt);
 }
 
 TEST(History, TwoSessionsAtOnceBothKeepTheirLines)
