@@ -4,6 +4,7 @@
 #include <readline/history.h>
 #include <readline/readline.h>
 
+#include "complete.h"
 #include "env.h"
 #include "history.h"
 #include "process.h"
@@ -26,8 +27,10 @@ int main(int ac, char **av, char **env)
         free(data.exit_code_str);
         return 1;
     }
-    if (ox_interactive())
+    if (ox_interactive()) {
         ox_history_init(data.env);
+        ox_complete_init(data.env);
+    }
     char *line = ox_get_user_input();
     while (line != nullptr) {
         const int r = ox_tindle(&data, line);
