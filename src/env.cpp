@@ -20,10 +20,16 @@ void add_sort(t_list **head, t_env *var)
     env_link(head, path, var);
 }
 
-const char *get_value_by_key(const char *key, t_list **head)
+const char *find_value_by_key(const char *key, t_list **head)
 {
     const t_env *entry = env_find(head, key);
-    return entry == nullptr ? g_empty_value : entry->value;
+    return entry == nullptr ? nullptr : entry->value;
+}
+
+const char *get_value_by_key(const char *key, t_list **head)
+{
+    const char *value = find_value_by_key(key, head);
+    return value != nullptr ? value : g_empty_value;
 }
 
 // Takes value over only when an entry has key (result 0).

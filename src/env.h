@@ -10,6 +10,8 @@ t_list **init_env(char **env);
 void add_sort(t_list **head, t_env *var);
 // Lends the value of key, or a static "" when absent: for reading only.
 const char *get_value_by_key(const char *key, t_list **head);
+// Lends the value of key, or null when absent (to tell an empty value apart).
+const char *find_value_by_key(const char *key, t_list **head);
 int set_value_by_key(const char *key, char *value, t_list **head);
 int create_value_by_key(char *key, char *value, t_list **head);
 int create_value_by_key_dup(const char *key, const char *value, t_list **env);

@@ -33,14 +33,6 @@ int ox_builtin_index(const char *name)
     return kNotBuiltin;
 }
 
-// A directory passes the execute test too, but it cannot be run: the lookup
-// goes on to the next PATH entry.
-int ox_is_program(const char *path)
-{
-    struct stat st;
-    return access(path, X_OK) == 0 && stat(path, &st) == 0 && !S_ISDIR(st.st_mode);
-}
-
 void ox_close_cmd_fds(t_cmd *cmd)
 {
     ox_close_line_fd(&cmd->fd_in);
@@ -236,6 +228,19 @@ int ox_cmds_executor(t_data *data, t_list **cmds)
 int ox_is_builtin(const char *name)
 {
     return ox_builtin_index(name) != kNotBuiltin;
+}
+
+const char *ox_builtin_name(int i)
+{
+    return i >= 0 && i < kBuiltinCount ? kBuiltins[i] : nullptr;
+}
+
+// A directory passes the execute test too, but it cannot be run: the lookup
+// goes on to the next PATH entry.
+int ox_is_program(const char *path)
+{
+    struct stat st;
+    return access(path, X_OK) == 0 && stat(path, &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 int ox_own_cmd(t_data *data, t_cmd *cmd)

@@ -14,6 +14,10 @@ int ox_own_cmd(t_data *data, t_cmd *cmd);
 int ox_spill(int fd, int err);
 // 1 when name is one of the seven built-ins.
 int ox_is_builtin(const char *name);
+// The name of built-in i, counted from 0; null past the last one.
+const char *ox_builtin_name(int i);
+// 1 when path is a file the lookup would run: executable, not a directory.
+int ox_is_program(const char *path);
 
 // Results of the program lookup.
 constexpr int kFound = 0;    // *path is a new text, owned by the caller

@@ -11,6 +11,7 @@
 #include "builtins/builtins.h"
 #include "cmds.h"
 #include "execution.h"
+#include "history.h"
 #include "line.h"
 #include "process.h"
 #include "reader.h"
@@ -181,7 +182,7 @@ char *ox_get_user_input(void)
     g_input_failed = 0;
     char *line = readline(prompt);
     if (line != nullptr && ox_strcmp(line, "") != 0)
-        add_history(line);
+        ox_history_add(line);
     free(prompt);
     return line;
 }

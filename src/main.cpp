@@ -4,7 +4,9 @@
 #include <readline/history.h>
 #include <readline/readline.h>
 
+#include "complete.h"
 #include "env.h"
+#include "history.h"
 #include "invocation.h"
 #include "process.h"
 #include "reader.h"
@@ -35,6 +37,10 @@ int main(int ac, char **av, char **env)
     if (data.env == nullptr) {
         free(data.exit_code_str);
         return 1;
+    }
+    if (ox_interactive()) {
+        ox_history_init(data.env);
+        ox_complete_init(data.env);
     }
     char *line = ox_get_user_input();
     // A script that names its interpreter on its first line: #!/usr/bin/env tindle.

@@ -16,18 +16,12 @@
 namespace
 {
 
+using ptyt::run_line;
+
 const char *const kUp = "\x1b[A";
 const char *const kCtrlC = "\x03";
 const char *const kCtrlBackslash = "\x1c";
 const char *const kCtrlD = "\x04";
-
-// Types `line` and waits for the prompt that follows it on a line of its own (a redrawn
-// prompt starts with a carriage return instead).
-bool run_line(ptyt::Session &s, const std::string &line, const std::string &prompt)
-{
-    s.send(line + "\r");
-    return s.expect("\n" + prompt);
-}
 
 // Readline would show these if it echoed the keys itself before the handler's text.
 void expect_no_echoed_keys(const std::string &screen)

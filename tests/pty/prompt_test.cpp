@@ -9,15 +9,9 @@
 namespace
 {
 
-const char *const kUp = "\x1b[A";
+using ptyt::run_line;
 
-// Types `line` and waits for the prompt that follows it on a line of its own (a redrawn
-// prompt starts with a carriage return instead).
-bool run_line(ptyt::Session &s, const std::string &line, const std::string &prompt)
-{
-    s.send(line + "\r");
-    return s.expect("\n" + prompt);
-}
+const char *const kUp = "\x1b[A";
 
 TEST(Prompt, IsTheWorkingDirectoryThenDollarSpace)
 {

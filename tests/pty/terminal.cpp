@@ -54,6 +54,12 @@ std::string visible(const std::string &s)
     return text::visible(s, true);
 }
 
+bool run_line(Session &s, const std::string &line, const std::string &prompt)
+{
+    s.send(line + "\r");
+    return s.expect("\n" + prompt);
+}
+
 Session::Session(std::vector<std::string> env, std::string cwd, std::vector<std::string> argv)
 {
     dir_ = make_scratch();

@@ -54,6 +54,10 @@ class Session
     std::string sent_;
 };
 
+// Types `line` and Enter, and waits for `prompt` on a line of its own after it (a prompt
+// redrawn on the same line starts with a carriage return instead).
+bool run_line(Session &s, const std::string &line, const std::string &prompt);
+
 // Bytes with control characters made visible, for failure messages.
 std::string visible(const std::string &s);
 

@@ -212,27 +212,33 @@ TEST(EnvList, InsertionIntoEmptyList)
 
 TEST(EnvList, GetAndSetByKey)
 {
-    t_list **head = MakeEnv({"HOME=/home/u", "USER=bob", "X=1", "X=2"});
+    t_list **head = MakeEnv({"HOME=/home/u", "USER=bob", "X=1", "X=2", "EMPTY="});
     ASSERT_NE(head, nullptr);
     struct Row {
         const char *key;
         const char *value;
+        bool found; // find_value_by_key tells an absent key from an empty value
     };
     const std::vector<Row> reads = {
-        {"HOME", "/home/u"}, {"USER", "bob"}, {"X", "2"}, {"NOPE", ""}, {"", ""},
-        {"HOM", ""},         {"HOMEE", ""},
+        {"HOME", "/home/u", true}, {"USER", "bob", true}, {"X", "2", true},   {"EMPTY", "", true},
+        {"NOPE", "", false},       {"", "", false},       {"HOM", "", false}, {"HOMEE", "", false},
     };
     for (const Row &row : reads) {
         SCOPED_TRACE(row.key);
         EXPECT_STREQ(get_value_by_key(row.key, head), row.value);
+        const char *found = find_value_by_key(row.key, head);
+        if (row.found)
+            EXPECT_STREQ(found, row.value);
+        else
+            EXPECT_EQ(found, nullptr);
     }
 
     // The entry keeps its key string and its place.
     const std::vector<t_list *> nodes = Nodes(head);
-    t_env *user = static_cast<t_env *>(nodes[1]->content);
+    t_env *user = static_cast<t_env *>(nodes[2]->content);
     const char *user_key = user->key;
     EXPECT_EQ(set_value_by_key("USER", strdup("alice"), head), 0);
-    EXPECT_EQ(nodes[1]->content, user);
+    EXPECT_EQ(nodes[2]->content, user);
     EXPECT_EQ(user->key, user_key);
     EXPECT_STREQ(get_value_by_key("USER", head), "alice");
 
@@ -240,7 +246,7 @@ TEST(EnvList, GetAndSetByKey)
     char *value = strdup("v");
     EXPECT_EQ(set_value_by_key("NOPE", value, head), 1);
     free(value);
-    EXPECT_EQ(Entries(head), (Strings{"HOME=/home/u", "USER=alice", "X=2", "X=1"}));
+    EXPECT_EQ(Entries(head), (Strings{"EMPTY=", "HOME=/home/u", "USER=alice", "X=2", "X=1"}));
     FreeEnv(head);
 }
 

@@ -1,0 +1,403 @@
+// The history file: kept from one terminal session to the next, where it is, how much of it,
+// its mode, what a file that cannot serve costs, sessions side by side, and scripts.
+#include "terminal.h"
+
+#include "scratch.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+
+using ptyt::run_line;
+
+const char *const kUp = "\x1b[A";
+const char *const kCtrlD = "\x04";
+
+// A home directory that outlives the sessions started in it.
+struct Home {
+    std::string dir = scratch::make("tindle-home");
+    ~Home()
+    {
+        scratch::remove_tree(dir);
+    }
+    std::string file() const
+    {
+        return dir + "/.tindle_history";
+    }
+};
+
+bool exists(const std::string &path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+std::string read_file(const std::string &path)
+{
+    std::ifstream f(path);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+void write_file(const std::string &path, const std::string &text)
+{
+    std::ofstream(path) << text;
+}
+
+int mode_of(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+}
+
+std::size_t count(const std::string &text, const std::string &what)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        n++;
+    return n;
+}
+
+// Starts a session with `env`, runs `lines`, and ends it with Ctrl-D.
+void session(const std::vector<std::string> &env, const std::vector<std::string> &lines)
+{
+    ptyt::Session s(env);
+    const std::string prompt = s.dir() + "$ ";
+    ASSERT_TRUE(s.expect(prompt));
+    for (const auto &l : lines)
+        ASSERT_TRUE(run_line(s, l, prompt));
+    s.send(kCtrlD);
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
+// In a new session: `ups` up arrows, then "echo x" typed behind what they recalled, and Enter;
+// the output tells what was recalled ("x" alone when nothing was).
+std::string recalled(const std::vector<std::string> &env, int ups)
+{
+    ptyt::Session s(env);
+    const std::string prompt = s.dir() + "$ ";
+    if (!s.expect(prompt))
+        return "";
+    for (int i = 0; i < ups; i++)
+        s.send(kUp);
+    s.send("echo x\r");
+    if (!s.expect("\r\n") || !s.expect("\n" + prompt))
+        return "";
+    std::string out = s.screen();
+    const std::size_t end = out.rfind("\r\n" + prompt);
+    const std::size_t start = out.rfind("\r\n", end - 1);
+    s.send(kCtrlD);
+    s.wait_exit();
+    return out.substr(start + 2, end - start - 2);
+}
+
+TEST(History, LinesOfOneSessionAreRecalledInTheNext)
+{
+    Home home;
+    session({"HOME=" + home.dir}, {"echo one", "echo two"});
+    EXPECT_EQ(read_file(home.file()), "echo one\necho two\n");
+    EXPECT_EQ(recalled({"HOME=" + home.dir}, 1), "twoecho x");
+    // The line typed there went into the file too: up arrows walk back through all three.
+    EXPECT_EQ(recalled({"HOME=" + home.dir}, 3), "oneecho x");
+    EXPECT_EQ(read_file(home.file()), "echo one\necho two\necho twoecho x\necho oneecho x\n");
+}
+
+TEST(History, TheDocumentOfALineStaysOutOfTheFile)
+{
+    Home home;
+    {
+        ptyt::Session s({"HOME=" + home.dir});
+        const std::string prompt = s.dir() + "$ ";
+        ASSERT_TRUE(s.expect(prompt));
+        s.send("cat << EOF\r");
+        ASSERT_TRUE(s.expect("\n> "));
+        s.send("doc line\r");
+        ASSERT_TRUE(s.expect("\n> "));
+        s.send("EOF\r");
+        ASSERT_TRUE(s.expect("\ndoc line\r\n"));
+        ASSERT_TRUE(s.expect(prompt));
+        s.send(kCtrlD);
+        EXPECT_EQ(s.wait_exit(), 0);
+    }
+    EXPECT_EQ(read_file(home.file()), "cat << EOF\n");
+}
+
+TEST(History, TheFileCanBeNamedElsewhereOrTurnedOff)
+{
+    Home home;
+    const std::string other = home.dir + "/sub/hist";
+    mkdir((home.dir + "/sub").c_str(), 0700);
+    session({"HOME=" + home.dir, "TINDLE_HISTFILE=" + other}, {"echo elsewhere"});
+    EXPECT_EQ(read_file(other), "echo elsewhere\n");
+    EXPECT_FALSE(exists(home.file()));
+    EXPECT_EQ(recalled({"HOME=" + home.dir, "TINDLE_HISTFILE=" + other}, 1), "elsewhereecho x");
+
+    // Empty: no file at all, and nothing to recall in the next session.
+    session({"HOME=" + home.dir, "TINDLE_HISTFILE="}, {"echo nowhere"});
+    EXPECT_FALSE(exists(home.file()));
+    EXPECT_EQ(recalled({"HOME=" + home.dir, "TINDLE_HISTFILE="}, 1), "x");
+    EXPECT_EQ(read_file(other), "echo elsewhere\necho elsewhereecho x\n");
+}
+
+// A relative name is taken from where the shell started: a cd does not move the file.
+TEST(History, ARelativeFileNameStaysWhereTheShellStarted)
+{
+    Home home;
+    ptyt::Session s({"HOME=" + home.dir, "TINDLE_HISTFILE=rel.hist"});
+    const std::string prompt = s.dir() + "$ ";
+    ASSERT_TRUE(s.expect(prompt));
+    ASSERT_TRUE(run_line(s, "cd " + home.dir, home.dir + "$ "));
+    ASSERT_TRUE(run_line(s, "echo moved", home.dir + "$ "));
+    EXPECT_EQ(read_file(s.dir() + "/rel.hist"), "cd " + home.dir + "\necho moved\n");
+    EXPECT_FALSE(exists(home.dir + "/rel.hist"));
+    s.send(kCtrlD);
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
+TEST(History, TheSizeKeepsTheLastLinesInMemoryAndInTheFile)
+{
+    const std::string five = "echo l1\necho l2\necho l3\necho l4\necho l5\n";
+    const struct {
+        std::string size; // TINDLE_HISTSIZE; "unset" for none
+        std::string file; // the file once the shell has started
+        std::string last; // what five up arrows recall
+    } rows[] = {
+        {"unset", five, "l1echo x"},
+        {"2", "echo l4\necho l5\n", "l4echo x"},
+        {"5", five, "l1echo x"},
+        {"0", "", "x"},
+        {"99999999999999999999", five, "l1echo x"},
+        // Not a plain number: the default.
+        {"", five, "l1echo x"},
+        {"-3", five, "l1echo x"},
+        {"+2", five, "l1echo x"},
+        {"2k", five, "l1echo x"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE("TINDLE_HISTSIZE=" + row.size);
+        Home home;
+        write_file(home.file(), five);
+        std::vector<std::string> env = {"HOME=" + home.dir};
+        if (row.size != "unset")
+            env.push_back("TINDLE_HISTSIZE=" + row.size);
+        {
+            ptyt::Session s(env);
+            ASSERT_TRUE(s.expect(s.dir() + "$ "));
+            EXPECT_EQ(read_file(home.file()), row.file);
+            s.send(kCtrlD);
+            EXPECT_EQ(s.wait_exit(), 0);
+        }
+        EXPECT_EQ(recalled(env, 5), row.last);
+    }
+}
+
+// A thousand lines by default: the file is cut back to them when a shell starts.
+TEST(History, ByDefaultTheLastThousandLinesAreKept)
+{
+    Home home;
+    std::string lines;
+    for (int i = 1; i <= 1005; i++)
+        lines += "echo n" + std::to_string(i) + "\n";
+    write_file(home.file(), lines);
+    EXPECT_EQ(recalled({"HOME=" + home.dir}, 1000), "n6echo x");
+    const std::string kept = read_file(home.file());
+    EXPECT_EQ(kept.substr(0, 8), "echo n6\n");
+    EXPECT_EQ(count(kept, "\n"), 1001u);
+}
+
+// Whatever the umask, also when the file is cut back (written anew and renamed).
+TEST(History, TheFileIsForItsUserAlone)
+{
+    for (const std::string mask : {"0", "022", "0277"}) {
+        SCOPED_TRACE("umask " + mask);
+        Home home;
+        const std::vector<std::string> argv = {"/bin/sh", "-c",
+                                               "umask " + mask + "; exec \"$TINDLE\""};
+        {
+            ptyt::Session s({"HOME=" + home.dir}, "", argv);
+            const std::string prompt = s.dir() + "$ ";
+            ASSERT_TRUE(s.expect(prompt));
+            ASSERT_TRUE(run_line(s, "echo one", prompt));
+            ASSERT_TRUE(run_line(s, "echo two", prompt));
+            EXPECT_EQ(mode_of(home.file()), 0600);
+            s.send(kCtrlD);
+            EXPECT_EQ(s.wait_exit(), 0);
+        }
+        ptyt::Session s({"HOME=" + home.dir, "TINDLE_HISTSIZE=1"}, "", argv);
+        ASSERT_TRUE(s.expect(s.dir() + "$ "));
+        EXPECT_EQ(read_file(home.file()), "echo two\n");
+        EXPECT_EQ(mode_of(home.file()), 0600);
+        s.send(kCtrlD);
+        EXPECT_EQ(s.wait_exit(), 0);
+    }
+}
+
+// Without a home directory there is no file, and nothing to say about it.
+TEST(History, NoHomeMeansNoFile)
+{
+    for (const std::string env : {"HOME=", "TINDLE_NOTHING="}) {
+        SCOPED_TRACE(env);
+        const std::vector<std::string> argv = {"/bin/sh", "-c", "unset HOME; exec \"$TINDLE\""};
+        ptyt::Session s({env}, "", env == "HOME=" ? std::vector<std::string>{} : argv);
+        const std::string prompt = s.dir() + "$ ";
+        ASSERT_TRUE(s.expect(prompt));
+        EXPECT_EQ(s.screen(), prompt);
+        ASSERT_TRUE(run_line(s, "echo one", prompt));
+        s.send(std::string(kUp) + "\r");
+        EXPECT_TRUE(s.expect("\none\r\n"));
+        EXPECT_TRUE(s.expect(prompt));
+        s.send(kCtrlD);
+        EXPECT_EQ(s.wait_exit(), 0);
+        EXPECT_FALSE(exists(s.dir() + "/.tindle_history"));
+        EXPECT_FALSE(exists("/.tindle_history"));
+    }
+}
+
+// `ups` up arrows and Enter run "echo `output`" again, and the session ends: the history was
+// there in memory, and the screen holds one warning about the file.
+void recall_then_end(ptyt::Session &s, int ups, const std::string &output,
+                     const std::string &prompt)
+{
+    for (int i = 0; i < ups; i++)
+        s.send(kUp);
+    s.send("\r");
+    EXPECT_TRUE(s.expect("\n" + output + "\r\n"));
+    EXPECT_TRUE(s.expect(prompt));
+    s.send(kCtrlD);
+    EXPECT_EQ(s.wait_exit(), 0);
+    EXPECT_EQ(count(s.screen(), "tindle: history:"), 1u) << ptyt::visible(s.screen());
+}
+
+TEST(History, AFileThatCannotServeCostsOneWarningAndTheSessionGoesOn)
+{
+    struct Row {
+        std::string what;
+        std::string name; // under the home directory
+        int err;
+    };
+    std::vector<Row> rows = {
+        {"a directory", "dir", EISDIR},
+        {"below a plain file", "plain/hist", ENOTDIR},
+        {"in a missing directory", "missing/hist", ENOENT},
+        {"not a regular file", "fifo", EINVAL},
+    };
+    // Root reads and writes whatever the mode says.
+    if (geteuid() != 0)
+        rows.push_back({"without permission", "locked", EACCES});
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        Home home;
+        mkdir((home.dir + "/dir").c_str(), 0700);
+        write_file(home.dir + "/plain", "");
+        mkfifo((home.dir + "/fifo").c_str(), 0600);
+        write_file(home.dir + "/locked", "echo secret\n");
+        chmod((home.dir + "/locked").c_str(), 0);
+        const std::string path = home.dir + "/" + row.name;
+        ptyt::Session s({"HOME=" + home.dir, "TINDLE_HISTFILE=" + path});
+        const std::string prompt = s.dir() + "$ ";
+        ASSERT_TRUE(s.expect("tindle: history: " + path + ": " + std::strerror(row.err) + "\r\n"));
+        ASSERT_TRUE(s.expect(prompt));
+        ASSERT_TRUE(run_line(s, "echo one", prompt));
+        ASSERT_TRUE(run_line(s, "echo two", prompt));
+        recall_then_end(s, 2, "one", prompt);
+    }
+}
+
+// The file taken away while the shell runs: one warning, and the lines stay in memory.
+TEST(History, AFileLostInTheSessionCostsOneWarning)
+{
+    Home home;
+    ptyt::Session s({"HOME=" + home.dir});
+    const std::string prompt = s.dir() + "$ ";
+    ASSERT_TRUE(s.expect(prompt));
+    ASSERT_TRUE(run_line(s, "echo kept", prompt));
+    unlink(home.file().c_str());
+    mkdir(home.file().c_str(), 0700);
+    s.send("echo lost\r");
+    EXPECT_TRUE(s.expect("tindle: history: " + home.file() + ": "));
+    EXPECT_TRUE(s.expect("\n" + prompt));
+    ASSERT_TRUE(run_line(s, "echo after", prompt));
+    recall_then_end(s, 3, "kept", prompt);
+}
+
+TEST(History, TwoSessionsAtOnceBothKeepTheirLines)
+{
+    Home home;
+    ptyt::Session a({"HOME=" + home.dir});
+    ptyt::Session b({"HOME=" + home.dir});
+    const std::string pa = a.dir() + "$ ";
+    const std::string pb = b.dir() + "$ ";
+    ASSERT_TRUE(a.expect(pa));
+    ASSERT_TRUE(b.expect(pb));
+    ASSERT_TRUE(run_line(a, "echo a1", pa));
+    ASSERT_TRUE(run_line(b, "echo b1", pb));
+    ASSERT_TRUE(run_line(a, "echo a2", pa));
+    ASSERT_TRUE(run_line(b, "echo b2", pb));
+    a.send(kCtrlD);
+    EXPECT_EQ(a.wait_exit(), 0);
+    b.send(kCtrlD);
+    EXPECT_EQ(b.wait_exit(), 0);
+    EXPECT_EQ(read_file(home.file()), "echo a1\necho b1\necho a2\necho b2\n");
+}
+
+// Shells started together all find the file, whichever of them makes it.
+TEST(History, ShellsStartedTogetherAllKeepTheFile)
+{
+    for (int round = 0; round < 5; round++) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        Home home;
+        std::vector<std::unique_ptr<ptyt::Session>> shells;
+        for (int i = 0; i < 6; i++)
+            shells.push_back(
+                std::make_unique<ptyt::Session>(std::vector<std::string>{"HOME=" + home.dir}));
+        std::string lines;
+        for (std::size_t i = 0; i < shells.size(); i++) {
+            ptyt::Session &s = *shells[i];
+            const std::string prompt = s.dir() + "$ ";
+            ASSERT_TRUE(s.expect(prompt));
+            ASSERT_TRUE(run_line(s, "echo " + std::to_string(i), prompt));
+            lines += "echo " + std::to_string(i) + "\n";
+            EXPECT_EQ(count(s.screen(), "tindle: history:"), 0u) << ptyt::visible(s.screen());
+        }
+        EXPECT_EQ(read_file(home.file()), lines);
+    }
+}
+
+// A script on standard input: the file is neither made, read, nor written. A FIFO in its
+// place would hold a shell that opened it.
+TEST(History, AScriptNeverTouchesTheFile)
+{
+    const struct {
+        std::string what;
+        bool fifo;
+    } rows[] = {{"no file", false}, {"a FIFO in its place", true}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        Home home;
+        if (row.fifo)
+            mkfifo(home.file().c_str(), 0600);
+        ptyt::Session s({"HOME=" + home.dir}, "",
+                        {"/bin/sh", "-c", "printf 'echo hi\\necho $?\\n' | \"$TINDLE\""});
+        EXPECT_TRUE(s.expect("hi\r\n0\r\n"));
+        EXPECT_EQ(s.wait_exit(), 0);
+        EXPECT_EQ(s.screen(), "hi\r\n0\r\n");
+        struct stat st;
+        if (row.fifo)
+            EXPECT_TRUE(lstat(home.file().c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+        else
+            EXPECT_FALSE(exists(home.file()));
+    }
+}
+
+} // namespace
