@@ -63,6 +63,9 @@ int main(int ac, char **av, char **env)
     ox_lstclear(data.env, env_del);
     free(data.env);
     free(data.exit_code_str);
-    rl_clear_history();
+    // Only a terminal session has a history: elsewhere the call would only
+    // fault Readline's pages in.
+    if (ox_interactive())
+        rl_clear_history();
     return data.exit_code;
 }
