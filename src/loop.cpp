@@ -84,7 +84,7 @@ int ox_cwd_readable(void)
     g_cwd_children = ox_children_started();
     g_cwd_seen_ms = now;
     struct stat st;
-    if (stat(".", &st) == 0 && st.st_nlink > 0 && g_cwd_known && st.st_dev == g_cwd_dev &&
+    if (g_cwd_known && stat(".", &st) == 0 && st.st_nlink > 0 && st.st_dev == g_cwd_dev &&
         st.st_ino == g_cwd_ino)
         return 1;
     char *pwd = get_pwd(2);

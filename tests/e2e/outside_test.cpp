@@ -12,6 +12,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -339,6 +340,55 @@ pid_t sleeping_child(pid_t parent, int timeout_ms)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return -1;
+}
+
+// Waits until the shell's working directory is a directory named name and the shell sleeps:
+// after a built-in `cd`, only the read of the next line can make it sleep. Its path, or "".
+std::string sleeping_in(pid_t shell, const std::string &name, int timeout_ms)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    const std::string proc = "/proc/" + std::to_string(shell);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::error_code ec;
+        const std::string cwd = std::filesystem::read_symlink(proc + "/cwd", ec).string();
+        std::ifstream f(proc + "/stat");
+        std::string stat;
+        char state = 0;
+        if (!ec && cwd.size() > name.size() + 1 &&
+            cwd.compare(cwd.size() - name.size() - 1, std::string::npos, "/" + name) == 0 && f &&
+            std::getline(f, stat) && stat.rfind(')') != std::string::npos &&
+            std::sscanf(stat.c_str() + stat.rfind(')') + 1, " %c", &state) == 1 && state == 'S')
+            return cwd;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return "";
+}
+
+// Another process may remove the working directory while the shell runs only built-ins, with
+// no child or cd to make it look again: it still finds out, before it reads another line.
+TEST(Outside, AWorkingDirectoryRemovedByAnotherProcessEndsTheShell)
+{
+    Options opt;
+    opt.stdin_pipe = true;
+    opt.pause_after = "echo in\n";
+    opt.at_pause = [](pid_t shell) {
+        const std::string dir = sleeping_in(shell, "w", 10000);
+        ASSERT_FALSE(dir.empty()) << "the shell never waited in w";
+        ASSERT_EQ(rmdir(dir.c_str()), 0) << dir;
+        // Longer than the shell goes without looking.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    };
+    // The directory is looked at before each line is read: the line already waited for runs,
+    // and the shell ends before it reads another.
+    e2e::check_all({{"removed while the shell waits for a line",
+                     "mkdir w\ncd w\necho in\necho waited for\n",
+                     "in\nwaited for\n",
+                     "Error getcwd\n",
+                     1,
+                     {},
+                     {},
+                     {},
+                     opt}});
 }
 
 // The lines of a document are never commands: when it cannot be read the shell drops them
