@@ -190,8 +190,6 @@ int ox_cmds_executor(t_data *data, t_list **cmds)
     int result = 0;
     int failed = 0;
     const t_cmd *last = nullptr;
-    // A command alone starts with vfork, the programs of a pipeline with fork.
-    const int how = *cmds != nullptr && (*cmds)->next != nullptr ? kFork : kVfork;
     for (t_list *node = *cmds; node != nullptr; node = node->next) {
         t_cmd *cmd = static_cast<t_cmd *>(node->content);
         t_cmd *next = node->next != nullptr ? static_cast<t_cmd *>(node->next->content) : nullptr;
@@ -200,7 +198,10 @@ int ox_cmds_executor(t_data *data, t_list **cmds)
             failed = 1;
             break;
         }
-        const int code = ox_run_cmd(data, cmd, how, &last);
+        // A program with another command after it starts with fork, so that
+        // the shell can start the next while this one loads; the last, after
+        // which the shell only waits, with vfork, which copies nothing.
+        const int code = ox_run_cmd(data, cmd, next != nullptr ? kFork : kVfork, &last);
         // A built-in's output that could not be held whole (its message is
         // written) stops the line: the next command would read it cut.
         const int cut = next != nullptr && ox_hand_over(cmd, next);
