@@ -21,4 +21,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # terminal library when their archives were missing, else only the C and C++
 # runtimes.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The maintainer scripts list the shell in /etc/shells and take it out again.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+    ${CMAKE_SOURCE_DIR}/cmake/debian/postinst ${CMAKE_SOURCE_DIR}/cmake/debian/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -3,7 +3,9 @@
 # configured build directory with the shell built), lists it, and fails
 # unless it holds the shell, its manual page and the copyright notice. Then
 # unpacks it into a scratch directory, runs the shell from there on a line and
-# renders the manual page, whose version must be the package's.
+# renders the manual page, whose version must be the package's. Last, runs
+# the maintainer scripts with stand-ins for add-shell and remove-shell, which
+# must list the shell in /etc/shells on install and unlist it on removal only.
 #   sh scripts/check_package.sh BUILD
 set -eu
 if [ $# -ne 1 ]; then
@@ -22,7 +24,7 @@ deb=$1
 dpkg-deb --info "$deb"
 dpkg-deb --contents "$deb" | tee "$build/package-contents.txt"
 missing=""
-for path in ./usr/bin/tindle ./usr/share/man/man1/tindle.1 ./usr/share/doc/tindle/copyright; do
+for path in ./usr/bin/tindle ./usr/share/man/man1/tindle.1.gz ./usr/share/doc/tindle/copyright; do
     awk -v p="$path" '$6 == p { found = 1 } END { exit !found }' "$build/package-contents.txt" ||
         missing="$missing $path"
 done
@@ -40,7 +42,7 @@ if [ "$said" != unpacked ]; then
     exit 1
 fi
 version=$(dpkg-deb --field "$deb" Version)
-footer=$(MANWIDTH=80 man -l "$root/usr/share/man/man1/tindle.1" | tail -n 1)
+footer=$(MANWIDTH=80 man -l "$root/usr/share/man/man1/tindle.1.gz" | tail -n 1)
 case $footer in
 "tindle $version "*) ;;
 *)
@@ -48,5 +50,29 @@ case $footer in
     exit 1
     ;;
 esac
+# Each row: the script, its argument, what it must ask of /etc/shells.
+control="$root/DEBIAN"
+dpkg-deb --control "$deb" "$control"
+stubs="$root/stubs"
+mkdir "$stubs"
+for tool in add-shell remove-shell; do
+    printf '#!/bin/sh\necho "%s $*" >> "%s/asked"\n' "$tool" "$stubs" > "$stubs/$tool"
+    chmod +x "$stubs/$tool"
+done
+while read -r script arg expected; do
+    : > "$stubs/asked"
+    PATH="$stubs:$PATH" "$control/$script" "$arg"
+    asked=$(cat "$stubs/asked")
+    [ "$expected" = - ] && expected=""
+    if [ "$asked" != "$expected" ]; then
+        echo "tindle-package: \"$script $arg\" asked \"$asked\", not \"$expected\"" >&2
+        exit 1
+    fi
+done <<ROWS
+postinst configure add-shell /usr/bin/tindle
+postrm remove remove-shell /usr/bin/tindle
+postrm purge remove-shell /usr/bin/tindle
+postrm upgrade -
+ROWS
 echo "tindle-package: $(basename "$deb") holds the shell, its manual page (version $version)" \
-    "and the copyright notice; the unpacked shell runs"
+    "and the copyright notice; the unpacked shell runs; its scripts keep /etc/shells"
