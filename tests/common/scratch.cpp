@@ -46,9 +46,32 @@ void remove_tree(const std::string &path)
     }
 }
 
+namespace
+{
+
 std::string key_of(const std::string &entry)
 {
     return entry.substr(0, entry.find('='));
+}
+
+} // namespace
+
+std::vector<std::string> environment(std::vector<std::string> defaults,
+                                     const std::vector<std::string> &entries)
+{
+    const std::size_t n = defaults.size();
+    for (const auto &e : entries) {
+        bool replaced = false;
+        for (std::size_t i = 0; i < n && !replaced; i++) {
+            if (key_of(defaults[i]) == key_of(e)) {
+                defaults[i] = e;
+                replaced = true;
+            }
+        }
+        if (!replaced)
+            defaults.push_back(e);
+    }
+    return defaults;
 }
 
 } // namespace scratch

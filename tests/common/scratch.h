@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace scratch
 {
@@ -13,7 +14,9 @@ std::string tmp_root();
 std::string make(const char *name);
 // Removes a tree even where a test took the permissions away.
 void remove_tree(const std::string &path);
-// The key of a "K=V" entry (all of it when there is no '=').
-std::string key_of(const std::string &entry);
+// The defaults with each entry's key overridden by the entry, and the rest of the
+// entries after them in their order: a key given twice reaches the shell as written.
+std::vector<std::string> environment(std::vector<std::string> defaults,
+                                     const std::vector<std::string> &entries);
 
 } // namespace scratch

@@ -33,7 +33,6 @@ namespace
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-using scratch::key_of;
 using scratch::remove_tree;
 
 std::string make_scratch(const char *name = "tindle-e2e")
@@ -43,26 +42,10 @@ std::string make_scratch(const char *name = "tindle-e2e")
 
 std::vector<std::string> environment(const Options &opt, const std::string &dir)
 {
-    std::vector<std::string> env;
+    std::vector<std::string> defaults;
     if (!opt.clear_env)
-        env = {"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=" + dir, "TERM=dumb", "LC_ALL=C"};
-    // Only the defaults are overridden: the case's own entries all go in, in their order,
-    // so that a table with a key twice reaches the shell as written.
-    const std::size_t defaults = env.size();
-    for (const auto &e : opt.env) {
-        bool replaced = false;
-        for (std::size_t i = 0; i < defaults; i++) {
-            std::string &have = env[i];
-            if (key_of(have) == key_of(e)) {
-                have = e;
-                replaced = true;
-                break;
-            }
-        }
-        if (!replaced)
-            env.push_back(e);
-    }
-    return env;
+        defaults = {"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=" + dir, "TERM=dumb", "LC_ALL=C"};
+    return scratch::environment(std::move(defaults), opt.env);
 }
 
 bool write_file(const std::string &path, const std::string &content)

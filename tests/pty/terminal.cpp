@@ -31,7 +31,6 @@ namespace
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-using scratch::key_of;
 using scratch::remove_tree;
 using scratch::tmp_root;
 
@@ -76,22 +75,11 @@ Session::Session(std::vector<std::string> env, std::string cwd, std::vector<std:
         inputrc_ = rc;
     }
 
-    std::vector<std::string> vars = {"TERM=dumb", "INPUTRC=" + inputrc_, "HOME=" + dir_,
-                                     "PATH=/usr/local/bin:/usr/bin:/bin", "LC_ALL=C"};
+    std::vector<std::string> defaults = {"TERM=dumb", "INPUTRC=" + inputrc_, "HOME=" + dir_,
+                                         "PATH=/usr/local/bin:/usr/bin:/bin", "LC_ALL=C"};
     if (!argv.empty())
-        vars.push_back(std::string("TINDLE=") + TINDLE_BIN);
-    for (const auto &e : env) {
-        bool replaced = false;
-        for (auto &have : vars) {
-            if (key_of(have) == key_of(e)) {
-                have = e;
-                replaced = true;
-                break;
-            }
-        }
-        if (!replaced)
-            vars.push_back(e);
-    }
+        defaults.push_back(std::string("TINDLE=") + TINDLE_BIN);
+    std::vector<std::string> vars = scratch::environment(std::move(defaults), env);
     std::vector<char *> envp;
     for (auto &v : vars)
         envp.push_back(v.data());
