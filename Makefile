@@ -89,7 +89,7 @@ test: deps
 		sh scripts/fuzz.sh ci
 	@$(STEP) 6/7 "end-to-end cases under valgrind (all of them: make valgrind)" \
 		$(LOGS)/valgrind.log $(CTEST) --test-dir $(BUILD) -L valgrind -E '$(VALGRIND_SLOW)'
-	@$(STEP) 7/7 "the Debian package: contents, unpacked shell, manual page" \
+	@$(STEP) 7/7 "the Debian package: contents, unpacked shell, manual page, maintainer scripts" \
 		$(LOGS)/package.log sh scripts/check_package.sh $(BUILD)
 	@echo "tindle: make test passed, 7 steps in $$(($$(date +%s) - $(TEST_START))) s"
 
