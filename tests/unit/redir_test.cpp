@@ -22,6 +22,7 @@
 
 #include "fixtures.h"
 #include "ox_capture.h"
+#include "reader.h"
 #include "redir.h"
 #include "shell.h"
 #include "signals.h"
@@ -308,82 +309,6 @@ TEST(RedirFile, Executable)
 
 // ---------------------------------------------------------------- input
 
-struct InRow {
-    Files before;
-    const char *line;
-    const char *after;
-    Kind kind;
-    const char *err;
-    const char *content; // what the descriptor reads
-};
-
-const Files kInFiles = {{"a", "A\n"}, {"b", "B\n"}, {"my file", "spaced\n"}, {"$HOME", "dollar\n"}};
-
-const std::vector<InRow> kInRows = {
-    {kInFiles, "cat < a", "cat", Kind::Fd, "", "A\n"},
-    {kInFiles, "cat < a < b", "cat", Kind::Fd, "", "B\n"},
-    {kInFiles, "< a cat", "cat", Kind::Fd, "", "A\n"},
-    {kInFiles, "< a", "", Kind::Fd, "", "A\n"},
-    {kInFiles, " cat < a", " cat", Kind::Fd, "", "A\n"},
-    {kInFiles, "cat < a | wc < b", "cat | wc", Kind::Fd, "", "B\n"},
-    {kInFiles, "cat < a x < b y", "cat x y", Kind::Fd, "", "B\n"},
-    {kInFiles, "cat < 'my file'", "cat", Kind::Fd, "", "spaced\n"},
-    {kInFiles, "cat < \"a\"", "cat", Kind::Fd, "", "A\n"},
-    {kInFiles, "cat < $HOME", "cat", Kind::Fd, "", "dollar\n"},
-    {kInFiles, "cat < /dev/null", "cat", Kind::Fd, "", ""},
-    {kInFiles, "cat", "cat", Kind::None, "", ""},
-    {kInFiles, "echo '<' a", "echo '<' a", Kind::None, "", ""},
-    {kInFiles, "cat < missing", "cat < missing", Kind::Rejected,
-     "tindle: missing: No such file or directory\n", ""},
-    {kInFiles, "cat < 'no file'", "cat < 'no file'", Kind::Rejected,
-     "tindle: no file: No such file or directory\n", ""},
-    {kInFiles, "cat < /tmp", "cat < /tmp", Kind::Rejected, "tindle: /tmp: Permission denied\n", ""},
-    {kInFiles, "cat < a < missing < /tmp", "cat < a < missing < /tmp", Kind::Rejected,
-     "tindle: missing: No such file or directory\n", ""},
-    {kInFiles, "cat <", "cat <", Kind::Rejected, "tindle: <: must be followed by an infile\n", ""},
-    {kInFiles, "cat < | wc", "cat < | wc", Kind::Rejected,
-     "tindle: <: must be followed by an infile\n", ""},
-    {kInFiles, "cat << | wc", "cat << | wc", Kind::Rejected,
-     "tindle: <<: must be followed by an infile\n", ""},
-    {kInFiles, "cat < missing <", "cat < missing <", Kind::Rejected,
-     "tindle: missing: No such file or directory\n", ""},
-    // A here-document's delimiter is never looked for as a file, and a
-    // rejected line reads no document.
-    {kInFiles, "cat << a < missing", "cat << a < missing", Kind::Rejected,
-     "tindle: missing: No such file or directory\n", ""},
-};
-
-TEST(RedirInfile, Table)
-{
-    for (const InRow &row : kInRows) {
-        SCOPED_TRACE(std::string("line: \"") + row.line + "\"");
-        Scratch scratch;
-        for (const auto &[name, text] : row.before)
-            put(name, text);
-        t_data data = {nullptr, kOldStatus, nullptr};
-        std::string line = row.line;
-        const std::set<std::string> fds = open_fds();
-
-        int fd = 0;
-        const std::string err = ox_capture_fd(2, [&] { fd = ox_infile(&data, line.data()); }).bytes;
-        line.resize(std::char_traits<char>::length(line.c_str()));
-
-        EXPECT_EQ(kind_name(kind_of(fd, 0)), std::string(kind_name(row.kind))) << "result " << fd;
-        EXPECT_EQ(line, row.after);
-        EXPECT_EQ(err, row.err);
-        EXPECT_EQ(data.exit_code, row.kind == Kind::Rejected ? 2 : kOldStatus);
-        if (fd > 2) {
-            EXPECT_TRUE(is_cloexec(fd));
-            EXPECT_EQ(read_all(fd), row.content);
-            close(fd);
-        }
-        EXPECT_EQ(open_fds(), fds) << "a descriptor was left open";
-        EXPECT_EQ(scratch.listing(), row.before) << "the input stage changed the directory";
-    }
-}
-
-// ---------------------------------------------------------------- here-documents
-
 // Standard input comes from a file or a pipe for the duration; afterwards
 // rest() tells what the stage left unread of it.
 class FakeStdin
@@ -431,6 +356,90 @@ class FakeStdin
   private:
     int saved_ = -1;
 };
+
+
+struct InRow {
+    Files before;
+    const char *line;
+    const char *after;
+    Kind kind;
+    const char *err;
+    const char *content; // what the descriptor reads
+    const char *input = ""; // standard input while the stage runs
+    const char *rest = "";  // what the stage leaves of it
+};
+
+const Files kInFiles = {{"a", "A\n"}, {"b", "B\n"}, {"my file", "spaced\n"}, {"$HOME", "dollar\n"}};
+
+const std::vector<InRow> kInRows = {
+    {kInFiles, "cat < a", "cat", Kind::Fd, "", "A\n"},
+    {kInFiles, "cat < a < b", "cat", Kind::Fd, "", "B\n"},
+    {kInFiles, "< a cat", "cat", Kind::Fd, "", "A\n"},
+    {kInFiles, "< a", "", Kind::Fd, "", "A\n"},
+    {kInFiles, " cat < a", " cat", Kind::Fd, "", "A\n"},
+    {kInFiles, "cat < a | wc < b", "cat | wc", Kind::Fd, "", "B\n"},
+    {kInFiles, "cat < a x < b y", "cat x y", Kind::Fd, "", "B\n"},
+    {kInFiles, "cat < 'my file'", "cat", Kind::Fd, "", "spaced\n"},
+    {kInFiles, "cat < \"a\"", "cat", Kind::Fd, "", "A\n"},
+    {kInFiles, "cat < $HOME", "cat", Kind::Fd, "", "dollar\n"},
+    {kInFiles, "cat < /dev/null", "cat", Kind::Fd, "", ""},
+    {kInFiles, "cat", "cat", Kind::None, "", ""},
+    {kInFiles, "echo '<' a", "echo '<' a", Kind::None, "", ""},
+    {kInFiles, "cat < missing", "cat < missing", Kind::Rejected,
+     "tindle: missing: No such file or directory\n", ""},
+    {kInFiles, "cat < 'no file'", "cat < 'no file'", Kind::Rejected,
+     "tindle: no file: No such file or directory\n", ""},
+    {kInFiles, "cat < /tmp", "cat < /tmp", Kind::Rejected, "tindle: /tmp: Permission denied\n", ""},
+    {kInFiles, "cat < a < missing < /tmp", "cat < a < missing < /tmp", Kind::Rejected,
+     "tindle: missing: No such file or directory\n", ""},
+    {kInFiles, "cat <", "cat <", Kind::Rejected, "tindle: <: must be followed by an infile\n", ""},
+    {kInFiles, "cat < | wc", "cat < | wc", Kind::Rejected,
+     "tindle: <: must be followed by an infile\n", ""},
+    {kInFiles, "cat << | wc", "cat << | wc", Kind::Rejected,
+     "tindle: <<: must be followed by an infile\n", ""},
+    {kInFiles, "cat < missing <", "cat < missing <", Kind::Rejected,
+     "tindle: missing: No such file or directory\n", ""},
+    // A here-document's delimiter is never looked for as a file. The document
+    // of a rejected line is read and dropped: its lines are never commands.
+    {kInFiles, "cat << a < missing", "cat << a < missing", Kind::Rejected,
+     "tindle: missing: No such file or directory\n", "", "dropped\na\nnext line\n", "next line\n"},
+};
+
+TEST(RedirInfile, Table)
+{
+    for (const InRow &row : kInRows) {
+        SCOPED_TRACE(std::string("line: \"") + row.line + "\"");
+        Scratch scratch;
+        for (const auto &[name, text] : row.before)
+            put(name, text);
+        // Never the test run's own input, which may be a terminal.
+        FakeStdin in(row.input, false);
+        t_data data = {nullptr, kOldStatus, nullptr};
+        std::string line = row.line;
+        const std::set<std::string> fds = open_fds();
+
+        int fd = 0;
+        const std::string err = ox_capture_fd(2, [&] { fd = ox_infile(&data, line.data()); }).bytes;
+        line.resize(std::char_traits<char>::length(line.c_str()));
+
+        EXPECT_EQ(kind_name(kind_of(fd, 0)), std::string(kind_name(row.kind))) << "result " << fd;
+        EXPECT_EQ(line, row.after);
+        EXPECT_EQ(err, row.err);
+        EXPECT_EQ(data.exit_code, row.kind == Kind::Rejected ? 2 : kOldStatus);
+        if (fd > 2) {
+            EXPECT_TRUE(is_cloexec(fd));
+            EXPECT_EQ(read_all(fd), row.content);
+            close(fd);
+        }
+        EXPECT_EQ(open_fds(), fds) << "a descriptor was left open";
+        // What the shell read ahead goes back, as before any child.
+        ox_input_sync();
+        EXPECT_EQ(in.rest(), row.rest);
+        EXPECT_EQ(scratch.listing(), row.before) << "the input stage changed the directory";
+    }
+}
+
+// ---------------------------------------------------------------- here-documents
 
 // A stuck here-document would hang the wait for its child: end the run
 // instead of waiting for ever.
