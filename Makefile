@@ -29,7 +29,7 @@ all: build
 DEPS =
 test build-tests asan valgrind: DEPS += libgtest-dev
 test valgrind: DEPS += valgrind
-test: DEPS += clang-rt man-db
+test: DEPS += clang-rt man-db lintian
 test package: DEPS += dpkg-dev file
 
 deps:

@@ -1,11 +1,14 @@
 #!/bin/sh
 # The packaging check of `make test`: builds the Debian package in BUILD (a
 # configured build directory with the shell built), lists it, and fails
-# unless it holds the shell, its manual page and the copyright notice. Then
-# unpacks it into a scratch directory, runs the shell from there on a line and
-# renders the manual page, whose version must be the package's. Last, runs
-# the maintainer scripts with stand-ins for add-shell and remove-shell, which
-# must list the shell in /etc/shells on install and unlist it on removal only.
+# unless it holds the shell, its manual page, the copyright notice and the
+# changelog, and unless lintian (-I -E --pedantic) has nothing to say of it
+# but the tags the package overrides. Then unpacks it into a scratch
+# directory, where the shell must load Readline as a shared library (ldd) and
+# run a line, the manual page must render and the changelog parse, both with
+# the package's version. Last, runs the maintainer scripts with stand-ins for
+# add-shell and remove-shell, which must list the shell in /etc/shells on
+# install and unlist it on removal only.
 #   sh scripts/check_package.sh BUILD
 set -eu
 if [ $# -ne 1 ]; then
@@ -24,7 +27,8 @@ deb=$1
 dpkg-deb --info "$deb"
 dpkg-deb --contents "$deb" | tee "$build/package-contents.txt"
 missing=""
-for path in ./usr/bin/tindle ./usr/share/man/man1/tindle.1.gz ./usr/share/doc/tindle/copyright; do
+for path in ./usr/bin/tindle ./usr/share/man/man1/tindle.1.gz ./usr/share/doc/tindle/copyright \
+    ./usr/share/doc/tindle/changelog.gz; do
     awk -v p="$path" '$6 == p { found = 1 } END { exit !found }' "$build/package-contents.txt" ||
         missing="$missing $path"
 done
@@ -33,9 +37,40 @@ if [ -n "$missing" ]; then
     exit 1
 fi
 
+# The overridden tags show with the comments that give their reasons (N:
+# lines, then O:); any other line is a tag that nobody has answered. Tags go
+# to standard output; standard error has lintian's own words (run as root, it
+# says that it is) and shows without failing the check.
+lintian --version
+status=0
+lintian -I -E --pedantic --show-overrides "$deb" >"$build/lintian.txt" || status=$?
+cat "$build/lintian.txt"
+if [ "$status" -ne 0 ] || grep -qv '^[NO]: ' "$build/lintian.txt"; then
+    echo "tindle-package: lintian -I -E --pedantic reports on $deb (status $status): fix it, or" \
+        "override the tag in cmake/debian/lintian-overrides with its reason" >&2
+    exit 1
+fi
+
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg-deb --extract "$deb" "$root"
+# Readline and its terminal library come from the system, so that their fixes
+# reach the shell, and the package depends on Readline's.
+ldd "$root/usr/bin/tindle" | tee "$build/package-ldd.txt"
+for lib in libreadline.so.8 libtinfo.so.6; do
+    if ! grep -q "^[[:space:]]*$lib => /" "$build/package-ldd.txt"; then
+        echo "tindle-package: the packaged shell does not load $lib (ldd above)" >&2
+        exit 1
+    fi
+done
+depends=$(dpkg-deb --field "$deb" Depends)
+case $depends in
+*libreadline*) ;;
+*)
+    echo "tindle-package: Depends is \"$depends\", without Readline's package" >&2
+    exit 1
+    ;;
+esac
 said=$(printf 'echo unpacked\n' | env -i PATH=/usr/bin:/bin "$root/usr/bin/tindle")
 if [ "$said" != unpacked ]; then
     echo "tindle-package: the unpacked shell said \"$said\" to \"echo unpacked\"" >&2
@@ -50,6 +85,13 @@ case $footer in
     exit 1
     ;;
 esac
+zcat "$root/usr/share/doc/tindle/changelog.gz" >"$root/changelog"
+logged=$(dpkg-parsechangelog -l "$root/changelog" -S Version)
+if [ "$logged" != "$version" ]; then
+    echo "tindle-package: the changelog's last entry is for $logged, the package is $version:" \
+        "add an entry to cmake/debian/changelog" >&2
+    exit 1
+fi
 # Each row: the script, its argument, what it must ask of /etc/shells.
 control="$root/DEBIAN"
 dpkg-deb --control "$deb" "$control"
@@ -74,5 +116,6 @@ postrm remove remove-shell /usr/bin/tindle
 postrm purge remove-shell /usr/bin/tindle
 postrm upgrade -
 ROWS
-echo "tindle-package: $(basename "$deb") holds the shell, its manual page (version $version)" \
-    "and the copyright notice; the unpacked shell runs; its scripts keep /etc/shells"
+echo "tindle-package: $(basename "$deb") holds the shell, its manual page and changelog" \
+    "(version $version) and the copyright notice; lintian passes it; the unpacked shell loads" \
+    "Readline shared and runs; its scripts keep /etc/shells"
