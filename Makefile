@@ -100,11 +100,17 @@ FUZZ_SECONDS ?= 600
 fuzz:
 	@sh scripts/fuzz.sh $(FUZZ_SECONDS)
 
+# The benchmarks measure the shell that the package ships: built as `make
+# package` builds it, packaged, and taken out of the package.
+BENCH_BUILD ?= build-bench
 bench:
-	@sh scripts/deps.sh dash time libbenchmark-dev python3
-	@$(call configure,build-bench,-DCMAKE_BUILD_TYPE=Release -DTINDLE_BENCH=ON -DBUILD_TESTING=OFF)
-	@cmake --build build-bench -j $(JOBS)
-	@python3 bench/run --build build-bench $(BENCH_ARGS)
+	@sh scripts/deps.sh dash time libbenchmark-dev python3 dpkg-dev file
+	@$(call configure,$(BENCH_BUILD),$(RELWITHDEBINFO) -DTINDLE_BENCH=ON -DBUILD_TESTING=OFF)
+	@cmake --build $(BENCH_BUILD) -j $(JOBS)
+	@rm -rf $(BENCH_BUILD)/tindle_*.deb $(BENCH_BUILD)/package
+	@cd $(BENCH_BUILD) && cpack -G DEB >cpack.log 2>&1 || { cat cpack.log; exit 1; }
+	@dpkg-deb --extract $(BENCH_BUILD)/tindle_*.deb $(BENCH_BUILD)/package
+	@python3 bench/run --build $(BENCH_BUILD) --tindle $(BENCH_BUILD)/package/usr/bin/tindle $(BENCH_ARGS)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz build-bench
