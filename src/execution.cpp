@@ -17,6 +17,10 @@ namespace
 {
 
 constexpr int kNotFoundStatus = 127;
+constexpr int kCannotRunStatus = 126;
+// A command whose input or output could not be opened is not run, and that
+// is a failure.
+constexpr int kRedirectionFailed = 1;
 
 // The built-ins, in the order they are compared; ox_own_cmd switches on the index.
 enum : int { kPwd, kEnv, kExport, kCd, kUnset, kEcho, kExit, kBuiltinCount };
@@ -110,6 +114,7 @@ int ox_hand_over(t_cmd *cmd, t_cmd *next)
 // set the status itself.
 int ox_run_cmd(t_data *data, t_cmd *cmd, int how, const t_cmd **last)
 {
+    ox_trace(cmd->args);
     const int code = ox_own_cmd(data, cmd);
     if (code != kNotBuiltin) {
         *last = nullptr;
@@ -118,13 +123,13 @@ int ox_run_cmd(t_data *data, t_cmd *cmd, int how, const t_cmd **last)
     char *path = nullptr;
     const int found = ox_get_executable_path(data, cmd->executable, &path);
     cmd->executable = path;
-    if (found == kNotFound)
+    if (found == kNotRun)
         *last = nullptr;
     if (found == kFound) {
         const int started = ox_executor(data, cmd, how);
         if (started == kStarted)
             *last = cmd;
-        else if (started == kStartFailed)
+        else
             *last = nullptr;
     }
     return code;
@@ -277,8 +282,11 @@ int ox_own_cmd(t_data *data, t_cmd *cmd)
     default:
         return kNotBuiltin;
     }
+    // A built-in runs without a usable input or output (its writes there
+    // are lost), but the line's redirection failed all the same.
     if (return_code >= 0)
-        data->exit_code = return_code;
+        data->exit_code = cmd->fd_in == kNoFd || cmd->fd_out == kNoFd ? kRedirectionFailed
+                                                                       : return_code;
     // The name belongs to args; it is not released here.
     cmd->executable = nullptr;
     return return_code;
@@ -293,25 +301,36 @@ int ox_get_executable_path(t_data *data, const char *executable_name, char **pat
         *path = ox_strdup(executable_name);
         if (*path == nullptr) {
             ox_malloc_failed();
-            return kNoPath;
+            data->exit_code = 1;
+            return kNotRun;
         }
         if (access(*path, X_OK) != 0) {
-            ox_eprintf("tindle: %s: permission denied\n", *path);
+            // A missing file is told as such, with the status other shells
+            // give: make and configure scripts stop on it.
+            const int missing = errno == ENOENT || errno == ENOTDIR;
+            if (missing)
+                ox_eprintf("tindle: %s: No such file or directory\n", *path);
+            else
+                ox_eprintf("tindle: %s: permission denied\n", *path);
+            data->exit_code = missing ? kNotFoundStatus : kCannotRunStatus;
             free(*path);
             *path = nullptr;
-            return kNoPath;
+            return kNotRun;
         }
         return kFound;
     }
     char **tab = ox_split(get_value_by_key("PATH", data->env), ':');
-    if (tab == nullptr)
-        return kNoPath;
+    if (tab == nullptr) {
+        data->exit_code = 1;
+        return kNotRun;
+    }
     for (size_t i = 0; tab[i] != nullptr && *path == nullptr; ++i) {
         char *temp = ox_strmerger(3, tab[i], "/", executable_name);
         if (temp == nullptr) {
             ox_freer_tab(tab);
             ox_malloc_failed();
-            return kNoPath;
+            data->exit_code = 1;
+            return kNotRun;
         }
         if (ox_is_program(temp))
             *path = temp;
@@ -323,7 +342,7 @@ int ox_get_executable_path(t_data *data, const char *executable_name, char **pat
         return kFound;
     ox_eprintf("%s: command not found\n", executable_name);
     data->exit_code = kNotFoundStatus;
-    return kNotFound;
+    return kNotRun;
 }
 
 // The environment table is made before the child, so that the child made by
@@ -332,8 +351,10 @@ int ox_get_executable_path(t_data *data, const char *executable_name, char **pat
 // reach the program.
 int ox_executor(t_data *data, t_cmd *cmd, int how)
 {
-    if (cmd->fd_in == kNoFd || cmd->fd_out == kNoFd)
+    if (cmd->fd_in == kNoFd || cmd->fd_out == kNoFd) {
+        data->exit_code = kRedirectionFailed;
         return kNotStarted;
+    }
     char **tab = env_to_strs(data->env);
     if (tab == nullptr) {
         // A program that cannot be handed its environment fails with 1.

@@ -12,6 +12,8 @@ int ox_own_cmd(t_data *data, t_cmd *cmd);
 // a memory file that takes fd's place: 0, the write can be made again.
 // Otherwise -1 (errno says why), and a link that failed stops the line.
 int ox_spill(int fd, int err);
+// With -x: "+ " and the words of a command about to run, to standard error.
+void ox_trace(char *const *args);
 // 1 when name is one of the seven built-ins.
 int ox_is_builtin(const char *name);
 // The name of built-in i, counted from 0; null past the last one.
@@ -20,14 +22,15 @@ const char *ox_builtin_name(int i);
 int ox_is_program(const char *path);
 
 // Results of the program lookup.
-constexpr int kFound = 0;    // *path is a new text, owned by the caller
-constexpr int kNotFound = 1; // "NAME: command not found" written; status 127 set
-constexpr int kNoPath = 2;   // nothing to run: no name, or another message written
+constexpr int kFound = 0;  // *path is a new text, owned by the caller
+constexpr int kNotRun = 1; // the name cannot be run: its message written, the status set
+                           // (127 not found or no such file, 126 permission denied, 1 no memory)
+constexpr int kNoPath = 2; // no name: nothing to run, status unchanged
 int ox_get_executable_path(t_data *data, const char *executable_name, char **path);
 
 // Results of ox_executor.
 constexpr int kStarted = 1;     // a child exists: its pid is in cmd->pid
-constexpr int kNotStarted = 0;  // an unusable descriptor; status unchanged
+constexpr int kNotStarted = 0;  // an unusable descriptor: status 1
 constexpr int kStartFailed = 2; // no environment table, or no fork (after its message): status 1
 // Starts cmd's program without waiting, with kFork or kVfork.
 int ox_executor(t_data *data, t_cmd *cmd, int how);

@@ -131,7 +131,10 @@ int ox_infile_words(t_data *data, char *line, t_word *words)
         return kRejected;
     }
     const int fd = ox_get_infile(line, words, kept);
+    // A document that could not be had leaves the command unrun: a failure.
     if (fd == kDocFailed)
+        data->exit_code = 1;
+    if (fd == kRejected)
         data->exit_code = 2;
     if (fd == kRejected || fd == kDocFailed)
         return kRejected;

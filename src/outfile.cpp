@@ -54,7 +54,9 @@ int ox_outfile_words(t_data *data, char *line, t_word *words)
         return kRejected;
     }
     const int fd = ox_get_outfile(line, words);
-    if (fd != kRejected)
+    if (fd == kRejected)
+        data->exit_code = 2;
+    else
         ox_cut_words(line, '>', words);
     return fd;
 }

@@ -718,13 +718,13 @@ std::optional<Expect> stage_rule(const Row &row, const Where &w)
             return e;
         }
         if (row.single_program && w.depth == 2 && w.frames[1].fn == alloc::kSplit) {
-            // The PATH table: nothing runs, no message, status as it was.
-            e = {.result = 0, .status = kStatusBefore, .out = "", .err = ""};
+            // The PATH table: nothing runs, no message, and that is a failure: 1.
+            e = {.result = 0, .status = 1, .out = "", .err = ""};
             return e;
         }
         if (row.single_program && w.depth == 2 && w.frames[1].fn == alloc::kStrjoin) {
-            // A directory and the name cannot be joined: nothing runs.
-            e = {.result = 0, .status = kStatusBefore, .out = "", .err = kMallocMsg};
+            // A directory and the name cannot be joined: nothing runs, status 1.
+            e = {.result = 0, .status = 1, .out = "", .err = kMallocMsg};
             return e;
         }
         if (row.executor_rule)
@@ -796,11 +796,11 @@ std::vector<Row> pipeline_rows()
          .result = 0,
          .status = 0,
          .executor_rule = [](const Where &w) -> std::optional<Expect> {
-             // cat's lookup: cat does not run, echo's status stays.
+             // cat's lookup: cat, the last command, does not run: status 1.
              if (w.depth == 2 && w.frames[1].fn == alloc::kSplit)
-                 return Expect{.result = 0, .status = 0, .out = "", .err = ""};
+                 return Expect{.result = 0, .status = 1, .out = "", .err = ""};
              if (w.depth == 2 && w.frames[1].fn == alloc::kStrjoin)
-                 return Expect{.result = 0, .status = 0, .out = "", .err = kMallocMsg};
+                 return Expect{.result = 0, .status = 1, .out = "", .err = kMallocMsg};
              return std::nullopt;
          }},
         // Without cat the text never reaches wc, which counts nothing.
@@ -1086,17 +1086,17 @@ std::vector<Row> error_rows()
          .err = "nosuch: command not found\n",
          .result = 0,
          .status = 127},
-        // A path is not looked up; a failed test leaves the status alone.
+        // A path is not looked up; a missing one gives 127, as a name not found.
         {.line = "./nosuch",
          .out = "",
-         .err = "tindle: ./nosuch: permission denied\n",
+         .err = "tindle: ./nosuch: No such file or directory\n",
          .result = 0,
-         .status = kStatusBefore,
+         .status = 127,
          .single_program = true,
          .executor_rule = [](const Where &w) -> std::optional<Expect> {
-             // The copy of the path.
+             // The copy of the path: nothing runs, status 1.
              if (w.depth == 1)
-                 return Expect{.result = 0, .status = kStatusBefore, .out = "", .err = kMallocMsg};
+                 return Expect{.result = 0, .status = 1, .out = "", .err = kMallocMsg};
              return std::nullopt;
          }},
     };
@@ -1229,7 +1229,8 @@ TEST(AllocFailure, Children)
         {.line = "echo hi | cat", .out = "hi\n", .err = "", .result = 0, .status = 0},
         // The here-document's reader runs in a child too. A document it
         // cannot hold whole (a line, or the document itself) fails the line:
-        // the reader reads on to the delimiter, says why, and cat never runs.
+        // the reader reads on to the delimiter, says why, and cat never runs
+        // (status 1).
         {.line = "cat << EOF",
          .out = "doc line\n",
          .err = "",
@@ -1241,7 +1242,7 @@ TEST(AllocFailure, Children)
              bool line_lost = false;
              for (const Where &w : child_failures(kids))
                  line_lost = line_lost || w.find(alloc::kReadLine) != nullptr;
-             Expect e{.result = 0, .status = 2, .out = ""};
+             Expect e{.result = 0, .status = 1, .out = ""};
              e.err = std::string(line_lost ? kMallocMsg : "") +
                      "tindle: here-document: Cannot allocate memory\n";
              e.stdin_offset = kAfterDoc;

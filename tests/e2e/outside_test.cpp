@@ -276,7 +276,8 @@ TEST(Outside, ABuiltinsWriteErrorIsReported)
         through_sh("a closed pipe",
                    "trap '' PIPE\nprintf 'sleep 0.3\\necho hi\\n' | \"$TINDLE\" | true\n", "",
                    "tindle: echo: write error: Broken pipe\n"),
-        {"an output already reported", "echo hi > /nodir/f\necho $?\n", "0\n",
+        {"an output already reported: the failed redirection's 1",
+         "echo hi > /nodir/f\necho $?\n", "1\n",
          "tindle: /nodir/f: Permission denied\n", 0},
     });
 }
@@ -392,7 +393,7 @@ TEST(Outside, AWorkingDirectoryRemovedByAnotherProcessEndsTheShell)
 }
 
 // The lines of a document are never commands: when it cannot be read the shell drops them
-// itself, says why and rejects the line.
+// itself, says why and drops the line, whose command did not run: status 1.
 TEST(Outside, AHereDocumentThatCannotBeReadIsNeverRunAsCommands)
 {
     Options few_fds;
@@ -405,7 +406,7 @@ TEST(Outside, AHereDocumentThatCannotBeReadIsNeverRunAsCommands)
         e2e::check_all({
             {"no descriptor for it",
              script,
-             "after 2\n",
+             "after 1\n",
              "tindle: here-document: Too many open files\n",
              0,
              {},
@@ -414,7 +415,7 @@ TEST(Outside, AHereDocumentThatCannotBeReadIsNeverRunAsCommands)
              few_fds},
             {"no reader can be started",
              script,
-             "after 2\n",
+             "after 1\n",
              "tindle: here-document: Resource temporarily unavailable\n",
              0,
              {},
@@ -425,14 +426,14 @@ TEST(Outside, AHereDocumentThatCannotBeReadIsNeverRunAsCommands)
              "cat << E\necho INJECTED\n",
              "",
              "tindle: here-document: Too many open files\n",
-             2,
+             1,
              {},
              {},
              {},
              few_fds},
             {"every document of the line",
              "cat << A << B\na\nA\nb\nB\necho after $?\n",
-             "after 2\n",
+             "after 1\n",
              "tindle: here-document: Resource temporarily unavailable\n",
              0,
              {},
@@ -455,7 +456,7 @@ TEST(Outside, AHereDocumentWhoseReaderDiesIsNeverRunAsCommands)
     };
     e2e::check_all({{"killed halfway",
                      "cat << E\nline1\necho INJECTED\nE\necho after $?\n",
-                     "after 2\n",
+                     "after 1\n",
                      "tindle: here-document: reader ended by signal 9\n",
                      0,
                      {},
@@ -498,7 +499,7 @@ TEST(Outside, AFileSizeLimit)
          limited},
         {"a document past any pipe fails the line",
          "cat << E | wc -c\n" + big + "\nE\necho after $?\n",
-         "after 2\n",
+         "after 1\n",
          "tindle: here-document: File too large\n",
          0,
          {},

@@ -139,7 +139,7 @@ TEST(Redir, OutputOperandIsOneWordWithoutItsQuotesAndUnexpanded)
          {},
          {{"f", "a\nb\n"}}},
         // bash says "No such file or directory"; the opening routine has one message for all.
-        {"an empty quoted name (bash: No such file)", "echo a > ''\n", "", denied(""), 0},
+        {"an empty quoted name (bash: No such file)", "echo a > ''\n", "", denied(""), 1},
     });
 }
 
@@ -163,18 +163,25 @@ TEST(Redir, OutputTargetThatCannotBeOpened)
 {
     const std::string nodir = "/no/such/dir/f";
     e2e::check_all({
-        // A built-in still runs; its writes to the unusable output go nowhere.
-        {"missing directory", "echo a > " + nodir + "\n", "", denied(nodir), 0},
-        {"a program is not started, the status stays",
-         "false\n/bin/echo a > " + nodir + "\necho $?\n", "1\n", denied(nodir), 0},
-        {"the status stays 0 too", "true\nfalse > " + nodir + "\necho $?\n", "0\n", denied(nodir),
+        // A built-in still runs; its writes to the unusable output go nowhere, and the
+        // failed redirection gives 1, as in other shells.
+        {"missing directory", "echo a > " + nodir + "\n", "", denied(nodir), 1},
+        {"a program is not started: status 1",
+         "true\n/bin/echo a > " + nodir + "\necho $?\n", "1\n", denied(nodir), 0},
+        {"after a failure too", "false\ntrue > " + nodir + "\necho $?\n", "1\n", denied(nodir),
          0},
+        {"a built-in", "echo a > " + nodir + "\necho $?\n", "1\n", denied(nodir), 0},
+        {"the last command of a pipeline", "echo a | cat > " + nodir + "\necho $?\n", "1\n",
+         denied(nodir), 0},
+        {"a line of redirections alone", "> " + nodir + "\necho $?\n", "1\n", denied(nodir), 0},
+        {"and from a file", "cat < in > " + nodir + "\necho $?\n", "1\n", denied(nodir), 0,
+         {{"in", "x\n"}}},
         {"the shell goes on", "echo a > " + nodir + "\necho next\n", "next\n", denied(nodir), 0},
         {"a directory as target",
          "echo a > d\n",
          "",
          denied("d"),
-         0,
+         1,
          {{"d/x", "x\n"}},
          {{"d/x", "x\n"}}},
         {"a later target takes over",
@@ -188,10 +195,10 @@ TEST(Redir, OutputTargetThatCannotBeOpened)
          "echo a > g > " + nodir + "\n",
          "",
          denied(nodir),
-         0,
+         1,
          {},
          {{"g", ""}}},
-        {"the quotes are not in the message", "echo a > '/no/such/dir/f'\n", "", denied(nodir), 0},
+        {"the quotes are not in the message", "echo a > '/no/such/dir/f'\n", "", denied(nodir), 1},
     });
 }
 

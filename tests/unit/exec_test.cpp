@@ -286,7 +286,7 @@ TEST(ExecLookup, PathsAndPathSearch)
             2, [&] { result = ox_get_executable_path(data.get(), row.name, &found); });
         EXPECT_EQ(err.bytes, row.err);
         EXPECT_EQ(data.data.exit_code, row.status);
-        EXPECT_EQ(result, row.expected != nullptr ? kFound : kNotFound);
+        EXPECT_EQ(result, row.expected != nullptr ? kFound : kNotRun);
         if (row.expected == nullptr) {
             EXPECT_EQ(found, nullptr);
         } else {
@@ -311,13 +311,16 @@ TEST(ExecLookup, PathLikeNames)
         std::string name;
         const char *expected;
         std::string err;
+        int status; // it starts at 5
     } rows[] = {
-        {"./prog", "./prog", ""},
-        {dir + "/prog", "", ""},
-        {".hidden", ".hidden", ""},
-        {"./plain", absent, "tindle: ./plain: permission denied\n"},
-        {"./missing", absent, "tindle: ./missing: permission denied\n"},
-        {"/nowhere/prog", absent, "tindle: /nowhere/prog: permission denied\n"},
+        {"./prog", "./prog", "", 5},
+        {dir + "/prog", "", "", 5},
+        {".hidden", ".hidden", "", 5},
+        // A failure is never left as the last status, which may say success.
+        {"./plain", absent, "tindle: ./plain: permission denied\n", 126},
+        {"./missing", absent, "tindle: ./missing: No such file or directory\n", 127},
+        {"/nowhere/prog", absent, "tindle: /nowhere/prog: No such file or directory\n", 127},
+        {"./plain/prog", absent, "tindle: ./plain/prog: No such file or directory\n", 127},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE("name " + row.name);
@@ -328,8 +331,8 @@ TEST(ExecLookup, PathLikeNames)
         const OxWritten err = ox_capture_fd(
             2, [&] { result = ox_get_executable_path(data.get(), row.name.c_str(), &found); });
         EXPECT_EQ(err.bytes, row.err);
-        EXPECT_EQ(data.data.exit_code, 5);
-        EXPECT_EQ(result, row.expected != nullptr ? kFound : kNoPath);
+        EXPECT_EQ(data.data.exit_code, row.status);
+        EXPECT_EQ(result, row.expected != nullptr ? kFound : kNotRun);
         if (row.expected == nullptr) {
             EXPECT_EQ(found, nullptr);
         } else {
@@ -397,8 +400,10 @@ TEST(ExecWalk, StatusIsTheLastCommandThatSetsOne)
         {{{"nosuch"}, {"true"}}, 5, 0, 0, "", "nosuch: command not found\n"},
         // 127 already there must not hide the lookup's own 127.
         {{{"false"}, {"nosuch"}}, 127, 0, 127, "", "nosuch: command not found\n"},
-        {{{"false"}, {"./nosuch"}}, 5, 0, 1, "", "tindle: ./nosuch: permission denied\n"},
-        {{{"./nosuch"}}, 5, 0, 5, "", "tindle: ./nosuch: permission denied\n"},
+        {{{"true"}, {"./nosuch"}}, 5, 0, 127, "", "tindle: ./nosuch: No such file or directory\n"},
+        {{{"./nosuch"}, {"true"}}, 5, 0, 0, "", "tindle: ./nosuch: No such file or directory\n"},
+        {{{"./nosuch"}}, 5, 0, 127, "", "tindle: ./nosuch: No such file or directory\n"},
+        {{{"true"}, {"/etc/passwd"}}, 5, 0, 126, "", "tindle: /etc/passwd: permission denied\n"},
         {{{"sh", "-c", "exit 7"}}, 5, 0, 7, "", ""},
         {{{"sh", "-c", "kill -TERM $$"}}, 5, 0, 143, "", ""},
         {{{"sh", "-c", "kill -KILL $$"}, {"true"}}, 5, 0, 0, "", ""},
@@ -480,17 +485,17 @@ TEST(ExecWalk, BuiltinsChangeTheShellAnywhere)
 TEST(ExecWalk, UnusableDescriptors)
 {
     {
-        // A program is not started; the status stays.
-        Data data(kPathOnly, 5);
+        // A program is not started: the failed redirection gives 1.
+        Data data(kPathOnly, 0);
         const Outcome outcome = run(data, {{"sh", "-c", "exit 3"}}, true, false);
-        EXPECT_EQ(outcome.status, 5);
+        EXPECT_EQ(outcome.status, 1);
         EXPECT_EQ(outcome.result, 0);
     }
     {
-        // A built-in still runs and gives its status.
-        Data data(kPathOnly, 5);
+        // A built-in still runs, but the line failed all the same.
+        Data data(kPathOnly, 0);
         const Outcome outcome = run(data, {{"export", "A=1"}}, true, false);
-        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.status, 1);
         EXPECT_EQ(std::string(get_value_by_key("A", data.data.env)), "1");
     }
     {
