@@ -10,6 +10,7 @@
 #include <readline/readline.h>
 
 #include "line.h"
+#include "options.h"
 #include "process.h"
 #include "reader.h"
 #include "redir.h"
@@ -113,8 +114,13 @@ void doc_finish(t_doc *doc)
 // delimiter.
 char *ox_doc_line(const char *stop, int *error, int *at_stop)
 {
-    if (ox_interactive())
-        return readline("> ");
+    if (ox_interactive()) {
+        char *line = readline("> ");
+        if (line != nullptr)
+            ox_echo_input(line);
+        return line;
+    }
+    ox_prompt_on_stderr("> ");
     char *line = ox_read_line(ox_script_fd());
     while (line == nullptr && ox_input_failed() == ENOMEM) {
         *error = ENOMEM;
@@ -127,6 +133,8 @@ char *ox_doc_line(const char *stop, int *error, int *at_stop)
     }
     if (line == nullptr && ox_input_failed() != 0)
         *error = ox_input_failed();
+    if (line != nullptr)
+        ox_echo_input(line);
     return line;
 }
 

@@ -12,6 +12,7 @@
 #include "execution.h"
 #include "history.h"
 #include "line.h"
+#include "options.h"
 #include "process.h"
 #include "reader.h"
 #include "redir.h"
@@ -141,6 +142,10 @@ int ox_run_line(t_data *data, t_line *run)
     run->cmds = ox_parse_cmds(data, run->clean, run->infile, run->outfile);
     if (run->cmds == nullptr)
         return ox_failed_line(data);
+    // A line of redirections alone runs nothing, but one that failed is no
+    // success either.
+    if (*run->cmds == nullptr && (run->infile == kNoFd || run->outfile == kNoFd))
+        data->exit_code = 1;
     // The list holds them now.
     run->infile = kNoFd;
     run->outfile = kNoFd;
@@ -159,29 +164,48 @@ void ox_cwd_moved(void)
     g_cwd_moved = true;
 }
 
-char *ox_get_user_input(void)
+// The working directory followed by "$ ", owned by the caller; null after
+// the message when it cannot be had.
+char *ox_prompt(void)
 {
-    g_input_failed = 1;
-    if (!ox_interactive()) {
-        if (!ox_cwd_readable())
-            return nullptr;
-        char *line = ox_read_line(ox_script_fd());
-        g_input_failed = line == nullptr && ox_input_failed() != 0;
-        return line;
-    }
     char *pwd = get_pwd(2);
     if (pwd == nullptr)
         return nullptr;
     char *prompt = ox_strmerger(2, pwd, "$ ");
     free(pwd);
-    if (prompt == nullptr) {
+    if (prompt == nullptr)
         ox_malloc_failed();
-        return nullptr;
+    return prompt;
+}
+
+char *ox_get_user_input(void)
+{
+    g_input_failed = 1;
+    if (!ox_interactive()) {
+        if (ox_prompts_on_stderr()) {
+            char *prompt = ox_prompt();
+            if (prompt == nullptr)
+                return nullptr;
+            ox_prompt_on_stderr(prompt);
+            free(prompt);
+        } else if (!ox_cwd_readable()) {
+            return nullptr;
+        }
+        char *line = ox_read_line(ox_script_fd());
+        g_input_failed = line == nullptr && ox_input_failed() != 0;
+        if (line != nullptr)
+            ox_echo_input(line);
+        return line;
     }
+    char *prompt = ox_prompt();
+    if (prompt == nullptr)
+        return nullptr;
     g_input_failed = 0;
     char *line = readline(prompt);
     if (line != nullptr && ox_strcmp(line, "") != 0)
         ox_history_add(line);
+    if (line != nullptr)
+        ox_echo_input(line);
     free(prompt);
     return line;
 }
@@ -230,13 +254,14 @@ void ox_quit(int num)
         ox_printf("bozoman");
 }
 
-void ox_keys_init(int interactive)
+void ox_keys_init(int session, int interactive)
 {
-    if (!interactive)
+    if (session || interactive)
+        signal(SIGTERM, SIG_IGN);
+    if (!session)
         return;
     signal(SIGINT, ox_ctrlc);
     signal(SIGQUIT, ox_quit);
-    signal(SIGTERM, SIG_IGN);
     // Our handlers draw the prompt themselves; Readline must not echo ^C first.
     rl_catch_signals = 0;
     rl_redisplay_function = ox_redisplay_unshared;

@@ -8,10 +8,37 @@
 #include "env.h"
 #include "history.h"
 #include "invocation.h"
+#include "options.h"
 #include "process.h"
 #include "reader.h"
 #include "shell.h"
 #include "signals.h"
+#include "terminal.h"
+
+namespace
+{
+
+// Reads and runs the lines until the input ends or a line ends the shell.
+void ox_read_loop(t_data *data, const t_invocation *how)
+{
+    char *line = ox_get_user_input();
+    // A script that names its interpreter on its first line: #!/usr/bin/env tindle.
+    if (how->file != nullptr && line != nullptr && line[0] == '#' && line[1] == '!') {
+        free(line);
+        line = ox_get_user_input();
+    }
+    while (line != nullptr) {
+        const int r = ox_tindle(data, line);
+        free(line);
+        if (r == 1 || (ox_options()->errexit && data->exit_code != 0))
+            return;
+        line = ox_get_user_input();
+    }
+    if (ox_user_input_failed())
+        ox_fail(data);
+}
+
+} // namespace
 
 int main(int ac, char **av, char **env)
 {
@@ -29,43 +56,33 @@ int main(int ac, char **av, char **env)
     }
     if (how.text != nullptr)
         ox_reader_script_text(how.text, ox_strlen(how.text));
+    const int terminal = isatty(0);
     // A text or a file is a script even when standard input is a terminal.
-    ox_reader_init(how.text == nullptr && how.file == nullptr && isatty(0));
-    ox_keys_init(ox_interactive());
+    ox_reader_init(how.text == nullptr && how.file == nullptr && terminal);
+    ox_keys_init(ox_interactive(), ox_options()->interactive);
+    if (terminal && (ox_interactive() || ox_options()->interactive))
+        ox_terminal_take();
     ox_gen_exit_code_var(&data);
     data.env = init_env(env);
-    if (data.env == nullptr) {
-        free(data.exit_code_str);
-        return 1;
+    if (data.env != nullptr) {
+        if (ox_interactive()) {
+            ox_history_init(data.env);
+            ox_complete_init(data.env);
+        }
+        ox_read_loop(&data, &how);
+        // Whoever reads the input after the shell starts behind its last line.
+        ox_input_sync();
+        ox_reader_close();
+        ox_lstclear(data.env, env_del);
+        free(data.env);
+        // Only a terminal session has a history: elsewhere the call would only
+        // fault Readline's pages in.
+        if (ox_interactive())
+            rl_clear_history();
+    } else {
+        data.exit_code = 1;
     }
-    if (ox_interactive()) {
-        ox_history_init(data.env);
-        ox_complete_init(data.env);
-    }
-    char *line = ox_get_user_input();
-    // A script that names its interpreter on its first line: #!/usr/bin/env tindle.
-    if (how.file != nullptr && line != nullptr && line[0] == '#' && line[1] == '!') {
-        free(line);
-        line = ox_get_user_input();
-    }
-    while (line != nullptr) {
-        const int r = ox_tindle(&data, line);
-        free(line);
-        if (r == 1)
-            break;
-        line = ox_get_user_input();
-    }
-    if (line == nullptr && ox_user_input_failed())
-        ox_fail(&data);
-    // Whoever reads the input after the shell starts behind its last line.
-    ox_input_sync();
-    ox_reader_close();
-    ox_lstclear(data.env, env_del);
-    free(data.env);
     free(data.exit_code_str);
-    // Only a terminal session has a history: elsewhere the call would only
-    // fault Readline's pages in.
-    if (ox_interactive())
-        rl_clear_history();
+    ox_terminal_give_back();
     return data.exit_code;
 }

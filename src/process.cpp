@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "reader.h"
+#include "terminal.h"
 #include "tindle.h"
 
 namespace
@@ -18,7 +19,7 @@ constexpr int kNotFound = 127;
 constexpr int kExecFailed = 126;
 
 // The signals the shell may set itself: here at start, or for a terminal.
-constexpr int kTouched[] = {SIGINT, SIGQUIT, SIGCHLD, SIGXFSZ, SIGTERM};
+constexpr int kTouched[] = {SIGINT, SIGQUIT, SIGCHLD, SIGXFSZ, SIGTERM, SIGTSTP};
 
 unsigned long long g_start_ignored = 0;
 t_child_setup g_setup = {0, 0};
@@ -169,14 +170,33 @@ void ox_child_exit(int status)
     _exit(status);
 }
 
+// Holding the terminal, the shell has no job control to bring a stopped
+// program back: it goes on at once, so that Ctrl-Z leaves nothing stuck.
 int ox_wait(pid_t pid)
 {
     int status = 0;
     pid_t got;
-    do
-        got = waitpid(pid, &status, 0);
-    while (got == -1 && errno == EINTR);
+    for (;;) {
+        got = waitpid(pid, &status, ox_terminal_held() ? WUNTRACED : 0);
+        if (got == -1 && errno == EINTR)
+            continue;
+        if (got == pid && WIFSTOPPED(status)) {
+            kill(pid, SIGCONT);
+            continue;
+        }
+        break;
+    }
     return got == pid ? status : -1;
+}
+
+void ox_child_keys_default(void)
+{
+    constexpr int kKeys[] = {SIGINT, SIGQUIT, SIGTERM};
+    struct sigaction act = {};
+    for (const int sig : kKeys) {
+        act.sa_handler = sig == SIGTERM && (g_start_ignored & bit(sig)) ? SIG_IGN : SIG_DFL;
+        sigaction(sig, &act, nullptr);
+    }
 }
 
 int ox_wait_status(int status)

@@ -56,10 +56,16 @@ pid_t ox_fork(const t_child *child, int how, const t_child_setup *setup);
 // from there. Runs in the child; never returns.
 [[noreturn]] void ox_child_exit(int status);
 
+// In a child copy of the shell that runs a group of commands: Ctrl-C,
+// Ctrl-\ and SIGTERM act on it as on a program, while the shell that waits
+// for it lives on.
+void ox_child_keys_default(void);
+
 // How many children ox_fork has made so far.
 unsigned long ox_children_started(void);
 
-// Waits for pid, through interruptions; its wait status, or -1.
+// Waits for pid, through interruptions; its wait status, or -1. A program
+// that stops while the shell holds the terminal is continued.
 int ox_wait(pid_t pid);
 // The status a wait status gives: the exit code, or 128 + N after signal N.
 int ox_wait_status(int status);

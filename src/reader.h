@@ -4,6 +4,8 @@
 // shell ends, so that a program reads the lines that follow its own.
 #pragma once
 
+#include <cstddef>
+
 // Called once at start-up: whether standard input is a terminal (never
 // asked again).
 void ox_reader_init(int interactive);

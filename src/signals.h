@@ -6,11 +6,11 @@
 // t_data. Everything else here runs in the main flow.
 #pragma once
 
-// Installs the key handlers, when standard input is a terminal: SIGINT
-// (ox_ctrlc) and SIGQUIT (ox_quit), SIGTERM ignored as interactive shells
-// do, and a Readline redraw the handlers cannot land inside. Without a
-// terminal the keys keep their default action and end a script.
-void ox_keys_init(int interactive);
+// Installs the key handlers for a terminal session (session): SIGINT
+// (ox_ctrlc) and SIGQUIT (ox_quit), and a Readline redraw the handlers
+// cannot land inside; elsewhere the keys keep their default action and end a
+// script. An interactive shell (a session, or -i) ignores SIGTERM.
+void ox_keys_init(int session, int interactive);
 
 // SIGINT and SIGQUIT handlers.
 void ox_ctrlc(int num);

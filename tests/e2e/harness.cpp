@@ -339,6 +339,9 @@ std::unique_ptr<Run> run(const std::string &script, const Options &opt)
     for (auto &e : env)
         envp.push_back(e.data());
     envp.push_back(nullptr);
+    const std::string path = args[0];
+    if (log_dir.empty() && !opt.argv0.empty())
+        args[0] = opt.argv0;
     std::vector<char *> argv;
     for (auto &a : args)
         argv.push_back(a.data());
@@ -347,7 +350,7 @@ std::unique_ptr<Run> run(const std::string &script, const Options &opt)
     const std::vector<pid_t> writers = start_fifo_writers(run->dir, opt);
     child::Setup start;
     start.dir = run->dir.c_str();
-    start.path = argv[0];
+    start.path = path.c_str();
     start.argv = argv.data();
     start.envp = envp.data();
     start.in = in_read;

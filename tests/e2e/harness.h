@@ -29,6 +29,8 @@ struct Options {
         files;          // path (relative to scratch) -> content, made before the run
     std::string binary; // empty: the built tindle
     std::vector<std::string> args = {}; // arguments after the program's name
+    std::string argv0 = {}; // the program's name as it is told (empty: its path), as login
+                            // tells a login shell "-tindle"; not under valgrind
     int timeout_ms = 20000;
     bool stdin_pipe = false; // feed the script through a pipe instead of a seekable file
     // How the world may start a shell: limits (setrlimit, soft and hard), standard descriptors

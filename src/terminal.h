@@ -1,0 +1,18 @@
+// The terminal's foreground process group. A shell that reads a terminal
+// leads a process group of its own and makes it the terminal's foreground
+// group, so that the keys typed at it reach it and its programs, never
+// whoever started it; it gives the terminal back when it ends, however it
+// ends. There is no job control: nothing is ever left stopped.
+#pragma once
+
+// At start-up, when standard input is a terminal whose foreground group is
+// the shell's own: takes it, ignores Ctrl-Z (SIGTSTP), and makes every
+// signal that would end the shell give the terminal back first. A shell
+// started in the background leaves the terminal alone.
+void ox_terminal_take(void);
+// 1 while the shell leads the terminal's foreground group: a program that
+// stops is then continued at once (ox_wait).
+int ox_terminal_held(void);
+// Gives the terminal back to the group that had it. Safe in a signal
+// handler; does nothing in any process but the shell that took it.
+void ox_terminal_give_back(void);
