@@ -108,6 +108,13 @@ void ox_strshift(char *str, int shift);
 char *ox_quote_remover(char *str);
 int ox_str_is_empty(const char *str);
 
+// 1 when the line is a group: its first non-blank is an unquoted '(' whose
+// matching ')' is followed by nothing but blanks and redirections, with
+// something to run between them. The two parentheses are blanked in place,
+// so that the line reads as the pipeline inside with the redirections; 0
+// leaves the line alone, and '(' stays an ordinary character.
+int ox_group_open(char *line);
+
 // Syntax check of the line as typed: 0 passes; 1 rejected (exit_code set to 2).
 int ox_syntatic_verif(t_data *data, const char *str);
 int ox_empty_verif(const char *str);

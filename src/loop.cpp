@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -112,6 +113,7 @@ struct s_line {
     int infile;  // the line's input and output until the command list holds them
     int outfile;
     t_list **cmds;
+    int group; // the line was wrapped in parentheses: it runs in a child copy of the shell
 };
 typedef s_line t_line;
 
@@ -120,6 +122,50 @@ int ox_failed_line(t_data *data)
 {
     ox_fail(data);
     return 1;
+}
+
+// The command list and its walk. 0: read the next line; 1: end the shell.
+int ox_run_cmds(t_data *data, t_line *run)
+{
+    run->cmds = ox_parse_cmds(data, run->clean, run->infile, run->outfile);
+    if (run->cmds == nullptr)
+        return ox_failed_line(data);
+    // A line of redirections alone runs nothing, but one that failed is no
+    // success either.
+    if (*run->cmds == nullptr && (run->infile == kNoFd || run->outfile == kNoFd))
+        data->exit_code = 1;
+    // The list holds them now.
+    run->infile = kNoFd;
+    run->outfile = kNoFd;
+    return ox_cmds_executor(data, run->cmds) != 0 ? 1 : 0;
+}
+
+// A group runs its pipeline in a child copy of the shell, so that what it
+// changes (cd, export, exit) stays there; its redirections and documents
+// were read here, so that the shell's input goes on from the right place.
+// The group's status is the child's. 0.
+int ox_run_group(t_data *data, t_line *run)
+{
+    const t_child copy = {kStdin, kStdout, nullptr, nullptr, nullptr};
+    const pid_t pid = ox_fork(&copy, kFork, nullptr);
+    if (pid == -1) {
+        ox_eprintf("tindle: fork failed: %s\n", ox_strerror(errno));
+        data->exit_code = 1;
+        return 0;
+    }
+    // In the child: runs the pipeline and ends; never back into the read loop.
+    if (pid == 0) {
+        ox_child_keys_default();
+        ox_run_cmds(data, run);
+        if (run->cmds != nullptr) {
+            ox_lstclear(run->cmds, ox_cmddel);
+            free(run->cmds);
+        }
+        ox_child_exit(data->exit_code);
+    }
+    const int status = ox_wait(pid);
+    data->exit_code = status == -1 ? 1 : ox_wait_status(status);
+    return 0;
 }
 
 // The stages after the normaliser, on what run holds; the caller releases it.
@@ -139,17 +185,7 @@ int ox_run_line(t_data *data, t_line *run)
     }
     if (ox_gen_exit_code_var(data) != 0)
         return ox_failed_line(data);
-    run->cmds = ox_parse_cmds(data, run->clean, run->infile, run->outfile);
-    if (run->cmds == nullptr)
-        return ox_failed_line(data);
-    // A line of redirections alone runs nothing, but one that failed is no
-    // success either.
-    if (*run->cmds == nullptr && (run->infile == kNoFd || run->outfile == kNoFd))
-        data->exit_code = 1;
-    // The list holds them now.
-    run->infile = kNoFd;
-    run->outfile = kNoFd;
-    return ox_cmds_executor(data, run->cmds) != 0 ? 1 : 0;
+    return run->group ? ox_run_group(data, run) : ox_run_cmds(data, run);
 }
 
 } // namespace
@@ -212,9 +248,12 @@ char *ox_get_user_input(void)
 
 int ox_tindle(t_data *data, char *line)
 {
+    t_line run = {nullptr, kStdin, kStdout, nullptr, 0};
+    // Groups inside a group hold the same pipeline: one child runs them all.
+    while (ox_group_open(line))
+        run.group = 1;
     if (ox_syntatic_verif(data, line) != 0)
         return 1;
-    t_line run = {nullptr, kStdin, kStdout, nullptr};
     run.clean = ox_normalizer(line);
     const int r = run.clean != nullptr ? ox_run_line(data, &run) : ox_failed_line(data);
     // The one way out: the list closes the descriptors it holds, the rest are
