@@ -1,106 +1,21 @@
 // The history file: kept from one terminal session to the next, where it is, how much of it,
 // its mode, what a file that cannot serve costs, sessions side by side, and scripts.
-#include "terminal.h"
-
-#include "scratch.h"
+#include "history_helpers.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
-#include <sys/types.h>
 #include <unistd.h>
 #include <vector>
 
 namespace
 {
 
-using ptyt::run_line;
-
-const char *const kUp = "\x1b[A";
-const char *const kCtrlD = "\x04";
-
-// A home directory that outlives the sessions started in it.
-struct Home {
-    std::string dir = scratch::make("tindle-home");
-    ~Home()
-    {
-        scratch::remove_tree(dir);
-    }
-    std::string file() const
-    {
-        return dir + "/.tindle_history";
-    }
-};
-
-bool exists(const std::string &path)
-{
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
-}
-
-std::string read_file(const std::string &path)
-{
-    std::ifstream f(path);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-void write_file(const std::string &path, const std::string &text)
-{
-    std::ofstream(path) << text;
-}
-
-int mode_of(const std::string &path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
-}
-
-std::size_t count(const std::string &text, const std::string &what)
-{
-    std::size_t n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        n++;
-    return n;
-}
-
-// Starts a session with `env`, runs `lines`, and ends it with Ctrl-D.
-void session(const std::vector<std::string> &env, const std::vector<std::string> &lines)
-{
-    ptyt::Session s(env);
-    const std::string prompt = s.dir() + "$ ";
-    ASSERT_TRUE(s.expect(prompt));
-    for (const auto &l : lines)
-        ASSERT_TRUE(run_line(s, l, prompt));
-    s.send(kCtrlD);
-    EXPECT_EQ(s.wait_exit(), 0);
-}
-
-// In a new session: `ups` up arrows, then "echo x" typed behind what they recalled, and Enter;
-// the output tells what was recalled ("x" alone when nothing was).
-std::string recalled(const std::vector<std::string> &env, int ups)
-{
-    ptyt::Session s(env);
-    const std::string prompt = s.dir() + "$ ";
-    if (!s.expect(prompt))
-        return "";
-    for (int i = 0; i < ups; i++)
-        s.send(kUp);
-    s.send("echo x\r");
-    if (!s.expect("\r\n") || !s.expect("\n" + prompt))
-        return "";
-    std::string out = s.screen();
-    const std::size_t end = out.rfind("\r\n" + prompt);
-    const std::size_t start = out.rfind("\r\n", end - 1);
-    s.send(kCtrlD);
-    s.wait_exit();
-    return out.substr(start + 2, end - start - 2);
-}
+using namespace histt;
 
 TEST(History, LinesOfOneSessionAreRecalledInTheNext)
 {
@@ -262,21 +177,6 @@ TEST(History, NoHomeMeansNoFile)
         EXPECT_FALSE(exists(s.dir() + "/.tindle_history"));
         EXPECT_FALSE(exists("/.tindle_history"));
     }
-}
-
-// `ups` up arrows and Enter run "echo `output`" again, and the session ends: the history was
-// there in memory, and the screen holds one warning about the file.
-void recall_then_end(ptyt::Session &s, int ups, const std::string &output,
-                     const std::string &prompt)
-{
-    for (int i = 0; i < ups; i++)
-        s.send(kUp);
-    s.send("\r");
-    EXPECT_TRUE(s.expect("\n" + output + "\r\n"));
-    EXPECT_TRUE(s.expect(prompt));
-    s.send(kCtrlD);
-    EXPECT_EQ(s.wait_exit(), 0);
-    EXPECT_EQ(count(s.screen(), "tindle: history:"), 1u) << ptyt::visible(s.screen());
 }
 
 TEST(History, AFileThatCannotServeCostsOneWarningAndTheSessionGoesOn)
