@@ -3,7 +3,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,9 +18,29 @@ namespace
 {
 
 constexpr int kDefaultSize = 1000;
+// Links followed from the name to the file, as many as the kernel follows.
+constexpr int kMaxLinks = 40;
+// How long another holder of the file's lock is waited for.
+constexpr long long kLockWaitNs = 2000000000LL;
+// The first read from the end of the file: this much per line kept (most lines are
+// shorter), and no less than one block.
+constexpr size_t kBytesPerLine = 32;
+constexpr size_t kFirstRead = 64 * 1024;
+// Times the file is opened anew because another shell replaced it meanwhile.
+constexpr int kReopenTries = 100;
+// Names tried for the new file of a cut, and the random part of each.
+constexpr int kTempTries = 100;
+constexpr size_t kTempRandom = 16;
+// A line this long goes into the file from the stack.
+constexpr size_t kLineBuffer = 1024;
 
-// The file while lines go into it: null when there is none, or once it failed.
+// The file as named, absolute, for the messages; its real directory and its
+// own name, and the two together: the file itself, never a link. All null
+// when there is none, or once it failed.
 char *g_file = nullptr;
+char *g_dir = nullptr;
+char *g_name = nullptr;
+char *g_real = nullptr;
 int g_size = kDefaultSize;
 
 // Digits only; anything else (empty, a sign, a letter) keeps the default,
@@ -36,109 +59,527 @@ int ox_history_size(const char *text)
     return n < INT_MAX ? static_cast<int>(n) : INT_MAX;
 }
 
-// The file stops taking lines, after its one message.
-void ox_history_off(const char *path, int err)
+// The file stops taking lines, after its one message when err is not 0.
+void ox_history_off(int err)
 {
-    ox_eprintf("tindle: history: %s: %s\n", path, ox_strerror(err));
-    free(g_file);
-    g_file = nullptr;
+    if (err != 0)
+        ox_eprintf("tindle: history: %s: %s\n", g_file, ox_strerror(err));
+    ox_freer_ultimate(4, g_file, g_dir, g_name, g_real);
+    g_file = g_dir = g_name = g_real = nullptr;
 }
 
-// The file's path, made absolute so that a cd does not move it; null when
-// there is none, or after its message.
-char *ox_history_path(t_list **env)
+// Sets g_file to the file's name, made absolute so that a cd does not move
+// it, and *named when TINDLE_HISTFILE gave it; null when there is none.
+// False after the message of a failure.
+bool ox_history_path(t_list **env, bool *named)
 {
-    const char *named = find_value_by_key("TINDLE_HISTFILE", env);
+    const char *given = find_value_by_key("TINDLE_HISTFILE", env);
     const char *home = get_value_by_key("HOME", env);
-    char *path = nullptr;
-    if (named != nullptr && *named != '\0')
-        path = ox_strdup(named);
-    else if (named == nullptr && *home != '\0')
-        path =
+    *named = given != nullptr;
+    if (given != nullptr && *given != '\0')
+        g_file = ox_strdup(given);
+    else if (given == nullptr && *home != '\0')
+        g_file =
             ox_strmerger(3, home, home[ox_strlen(home) - 1] == '/' ? "" : "/", ".tindle_history");
     else
-        return nullptr;
-    if (path != nullptr && *path != '/') {
+        return true;
+    if (g_file != nullptr && *g_file != '/') {
         char cwd[PATH_MAX];
         if (getcwd(cwd, sizeof cwd) == nullptr) {
-            ox_history_off(path, errno);
-            free(path);
-            return nullptr;
+            ox_history_off(errno);
+            return false;
         }
-        char *relative = path;
-        path = ox_strmerger(3, cwd, "/", relative);
+        char *relative = g_file;
+        g_file = ox_strmerger(3, cwd, "/", relative);
         free(relative);
     }
-    if (path == nullptr)
+    if (g_file == nullptr)
         ox_malloc_failed();
-    return path;
+    return g_file != nullptr;
 }
 
-// 0 when the file can be opened to append to; created for its user alone,
-// whatever the umask, when flags hold O_CREAT. Else the errno of the open.
-int ox_history_open(int flags)
+// Where the name of path starts: just after its last '/'.
+size_t ox_history_base(const char *path)
 {
-    const int fd = open(g_file, O_WRONLY | O_APPEND | O_CLOEXEC | flags, 0600);
-    if (fd < 0)
+    size_t base = 0;
+    for (size_t i = 0; path[i] != '\0'; i++)
+        if (path[i] == '/')
+            base = i + 1;
+    return base;
+}
+
+// Whether a link or a file that owner made may be used in the directory dir.
+// Where every user may write and the sticky bit keeps each to his own names
+// (/tmp), anyone could have planted it: there only the user's own and the
+// directory owner's are. The kernel's fs.protected_symlinks and
+// fs.protected_regular rule, kept where the kernel does not apply it.
+bool ox_history_trusted(const struct stat *dir, uid_t owner)
+{
+    const mode_t shared = S_ISVTX | S_IWOTH;
+    return (dir->st_mode & shared) != shared || owner == geteuid() || owner == dir->st_uid;
+}
+
+// The file is name in the directory dir: sets g_dir to the directory's real
+// path, g_name and g_real. 0, or the errno.
+int ox_history_place(const char *dir, const char *name)
+{
+    char *real = realpath(dir, nullptr);
+    if (real == nullptr)
         return errno;
-    if ((flags & O_CREAT) != 0)
-        fchmod(fd, 0600);
-    close(fd);
+    g_dir = ox_strdup(real);
+    free(real);
+    g_name = ox_strdup(name);
+    if (g_dir == nullptr || g_name == nullptr)
+        return ENOMEM;
+    const size_t n = ox_strlen(g_dir);
+    g_real = ox_strmerger(3, g_dir, g_dir[n - 1] == '/' ? "" : "/", g_name);
+    return g_real == nullptr ? ENOMEM : 0;
+}
+
+// *path, a link in the directory dir (its text up to the last '/'), becomes
+// what it points to, taken from dir when relative. 0, or the errno.
+int ox_history_follow(char **path, const char *dir)
+{
+    char text[PATH_MAX];
+    const ssize_t n = readlink(*path, text, sizeof text);
+    if (n < 0)
+        return errno;
+    if (static_cast<size_t>(n) == sizeof text)
+        return ENAMETOOLONG;
+    text[n] = '\0';
+    char *next = text[0] == '/' ? ox_strdup(text) : ox_strjoin(dir, text);
+    if (next == nullptr)
+        return ENOMEM;
+    free(*path);
+    *path = next;
     return 0;
 }
 
-// Readline cuts a file by writing a new one and renaming it over the old;
-// under the umask it could lose its owner's access.
-int ox_history_trim(void)
+// One step from path, in the directory dir: 0 with *follow when path is a
+// link to follow; 0 once the file is placed (it need not exist: a link to a
+// file not yet made makes it there, as bash does); else the errno.
+int ox_history_step(const char *path, const char *dir, bool *follow)
 {
-    const mode_t mask = umask(077);
-    const int err = history_truncate_file(g_file, g_size);
-    umask(mask);
+    struct stat in;
+    struct stat st;
+    *follow = false;
+    const char *name = path + ox_history_base(path);
+    if (stat(dir, &in) != 0)
+        return errno;
+    if (*name == '\0')
+        return EISDIR;
+    if (lstat(path, &st) != 0)
+        return errno == ENOENT ? ox_history_place(dir, name) : errno;
+    if (!ox_history_trusted(&in, st.st_uid))
+        return EACCES;
+    if (S_ISLNK(st.st_mode)) {
+        *follow = true;
+        return 0;
+    }
+    if (S_ISDIR(st.st_mode))
+        return EISDIR;
+    // Anything but a regular file is refused before it is opened: a FIFO
+    // would hold the shell.
+    if (!S_ISREG(st.st_mode))
+        return EINVAL;
+    return ox_history_place(dir, name);
+}
+
+// Follows g_file through its links, each taken from its own directory, to
+// the file itself. 0, or the errno.
+int ox_history_resolve(void)
+{
+    char *path = ox_strdup(g_file);
+    int err = path == nullptr ? ENOMEM : 0;
+    for (int links = 0; err == 0; links++) {
+        char *dir = ox_substr(path, 0, ox_history_base(path));
+        bool follow = false;
+        err = dir == nullptr ? ENOMEM : ox_history_step(path, dir, &follow);
+        if (err == 0 && follow)
+            err = links < kMaxLinks ? ox_history_follow(&path, dir) : ELOOP;
+        free(dir);
+        if (!follow)
+            break;
+    }
+    free(path);
     return err;
 }
 
-// Loads the file (made when missing) and cuts it back to the lines kept. 0,
-// or the errno that says why the file cannot serve. A shell started at the
-// same time may make it first. Anything but a regular file is refused before
-// it is opened: a FIFO would hold the shell.
+long long ox_history_now(void)
+{
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1000000000LL + t.tv_nsec;
+}
+
+// Takes fd's lock for this shell alone, waiting for another holder up to
+// kLockWaitNs. 0, or the errno: EWOULDBLOCK when the lock stayed taken. A
+// file system without locks has the file without.
+int ox_history_lock(int fd)
+{
+    const long long end = ox_history_now() + kLockWaitNs;
+    struct timespec pause = {0, 1000000};
+    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == ENOLCK || errno == EOPNOTSUPP)
+            return 0;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return errno;
+        if (ox_history_now() >= end)
+            return EWOULDBLOCK;
+        nanosleep(&pause, nullptr);
+        if (pause.tv_nsec < 64000000)
+            pause.tv_nsec *= 2;
+    }
+    return 0;
+}
+
+// Opens the file with flags, never through a link and never anything but a
+// regular file, and locks it: the descriptor, with the file's status once
+// locked in *st; else -1. *err: 0, or why it failed. When the lock stays
+// taken, the descriptor comes without it and *err is EWOULDBLOCK. A file
+// that another shell replaced while the lock was awaited (its cut) is
+// opened anew.
+int ox_history_open(int flags, struct stat *st, int *err)
+{
+    for (int tries = 0; tries < kReopenTries; tries++) {
+        struct stat now;
+        if (lstat(g_real, &now) != 0) {
+            *err = errno;
+            return -1;
+        }
+        if (!S_ISREG(now.st_mode)) {
+            *err = S_ISDIR(now.st_mode) ? EISDIR : EINVAL;
+            return -1;
+        }
+        const int fd = open(g_real, flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            *err = errno;
+            return -1;
+        }
+        *err = ox_history_lock(fd);
+        if (*err == 0 || *err == EWOULDBLOCK) {
+            if (fstat(fd, st) != 0)
+                *err = errno;
+            else if (!S_ISREG(st->st_mode))
+                *err = EINVAL;
+            else if (*err == EWOULDBLOCK)
+                return fd;
+            else if (lstat(g_real, &now) != 0)
+                *err = errno;
+            else if (now.st_dev == st->st_dev && now.st_ino == st->st_ino)
+                return fd;
+        }
+        close(fd);
+        if (*err != 0)
+            return -1;
+    }
+    *err = EWOULDBLOCK;
+    return -1;
+}
+
+// The bytes of a line from begin to end, less a carriage return at its end.
+size_t ox_history_line_size(const char *text, size_t begin, size_t end)
+{
+    return end > begin && text[end - 1] == '\r' ? end - begin - 1 : end - begin;
+}
+
+// Looks back from the end of text, the last len bytes of the file (all of
+// it when whole), for where its last n lines start. False when the answer
+// lies further back in the file.
+bool ox_history_window(const char *text, size_t len, int n, bool whole, t_history_tail *tail)
+{
+    int lines = 0;
+    size_t end = len > 0 && text[len - 1] == '\n' ? len - 1 : len;
+    tail->keep = len;
+    for (;;) {
+        size_t begin = end;
+        while (begin > 0 && text[begin - 1] != '\n')
+            begin--;
+        const bool line = ox_history_line_size(text, begin, end) > 0;
+        if (line && lines == n) {
+            tail->more = true;
+            return true;
+        }
+        // A line at the start of a block may begin before it.
+        if (begin == 0 && !whole)
+            return false;
+        if (line) {
+            lines++;
+            tail->keep = begin;
+        }
+        if (begin == 0) {
+            tail->more = false;
+            return true;
+        }
+        end = begin - 1;
+    }
+}
+
+// The len bytes of fd at offset into text; fewer when the file ends first.
+// 0, or the errno.
+int ox_history_read(int fd, char *text, size_t *len, off_t offset)
+{
+    size_t got = 0;
+    while (got < *len) {
+        const ssize_t r = pread(fd, text + got, *len - got, offset + static_cast<off_t>(got));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            return errno;
+        if (r == 0)
+            break;
+        got += static_cast<size_t>(r);
+    }
+    *len = got;
+    return 0;
+}
+
+// Puts the lines of text, len bytes and a NUL, into the history in their
+// order; their line ends become NULs.
+void ox_history_put(char *text, size_t len)
+{
+    size_t begin = 0;
+    while (begin < len) {
+        size_t end = begin;
+        while (end < len && text[end] != '\n')
+            end++;
+        text[begin + ox_history_line_size(text, begin, end)] = '\0';
+        if (text[begin] != '\0')
+            add_history(text + begin);
+        begin = end + 1;
+    }
+}
+
+// Letters and digits for the n bytes at name, which another user cannot
+// foresee. O_EXCL keeps the new file safe whatever the name: unforeseen, a
+// planted name cannot make every try fail.
+void ox_history_random(char *name, size_t n, unsigned attempt)
+{
+    const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    unsigned char bytes[kTempRandom];
+    if (getrandom(bytes, n, GRND_NONBLOCK) != static_cast<ssize_t>(n)) {
+        // Early in boot: the clock and the process id.
+        unsigned long long x = static_cast<unsigned long long>(ox_history_now()) ^
+                               (static_cast<unsigned long long>(getpid()) << 32) ^ attempt;
+        for (size_t i = 0; i < n; i++) {
+            x ^= x << 13;
+            x ^= x >> 7;
+            x ^= x << 17;
+            bytes[i] = static_cast<unsigned char>(x);
+        }
+    }
+    for (size_t i = 0; i < n; i++)
+        name[i] = kChars[bytes[i] % (sizeof kChars - 1)];
+}
+
+// Makes a new file in the directory dir for this shell alone, never through
+// a link, its name in name: the descriptor, or -1 and errno.
+int ox_history_temp(int dir, char *name, size_t random_at)
+{
+    for (int i = 0; i < kTempTries; i++) {
+        ox_history_random(name + random_at, kTempRandom, static_cast<unsigned>(i));
+        const int fd =
+            openat(dir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+// Writes the len bytes at text into a new file beside the old one, gives it
+// the old one's owner and mode and renames it over the old one, st, if that
+// is still the one at the name. 0, or the errno of the step that failed,
+// and the new file is gone again.
+int ox_history_replace(const struct stat *st, const char *text, size_t len)
+{
+    const int dir = open(g_dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return errno;
+    const char prefix[] = ".tindle-cut-";
+    char name[sizeof prefix + kTempRandom];
+    for (size_t i = 0; i < sizeof prefix; i++)
+        name[i] = prefix[i];
+    name[sizeof name - 1] = '\0';
+    const int fd = ox_history_temp(dir, name, sizeof prefix - 1);
+    if (fd < 0) {
+        const int err = errno;
+        close(dir);
+        return err;
+    }
+    int err = 0;
+    struct stat made;
+    struct stat now;
+    if (fstat(fd, &made) != 0)
+        err = errno;
+    else if ((made.st_uid != st->st_uid || made.st_gid != st->st_gid) &&
+             fchown(fd, st->st_uid, st->st_gid) != 0)
+        err = errno;
+    else if (fchmod(fd, st->st_mode & 07777) != 0)
+        err = errno;
+    else if (ox_write_all(fd, text, len) != len)
+        err = errno;
+    if (close(fd) != 0 && err == 0)
+        err = errno;
+    if (err == 0 && fstatat(dir, g_name, &now, AT_SYMLINK_NOFOLLOW) != 0)
+        err = errno;
+    else if (err == 0 && (now.st_dev != st->st_dev || now.st_ino != st->st_ino))
+        err = ESTALE;
+    if (err == 0 && renameat(dir, name, dir, g_name) != 0)
+        err = errno;
+    if (err != 0)
+        unlinkat(dir, name, 0);
+    close(dir);
+    return err;
+}
+
+// Cuts the file fd to the len bytes at text where it is: they go over its
+// start, then the rest is cut off. Under the lock no other shell sees it
+// half done. 0, or the errno.
+int ox_history_rewrite(int fd, const char *text, size_t len)
+{
+    size_t done = 0;
+    while (done < len) {
+        const ssize_t w = pwrite(fd, text + done, len - done, static_cast<off_t>(done));
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            return w < 0 ? errno : EIO;
+        done += static_cast<size_t>(w);
+    }
+    return ftruncate(fd, static_cast<off_t>(len)) != 0 ? errno : 0;
+}
+
+// Keeps only the len bytes at text of the file fd, locked, of status st. A
+// new file renamed over it keeps the file whole at every moment; where none
+// can be made or given the file's owner (a directory the user may not
+// write, another user's file), and for a file of several names, which all
+// must still show it, the file is cut in place.
+int ox_history_cut(int fd, const struct stat *st, const char *text, size_t len)
+{
+    if (st->st_nlink == 1 && ox_history_replace(st, text, len) == 0)
+        return 0;
+    return ox_history_rewrite(fd, text, len);
+}
+
+// Loads the file's last lines (it is made when missing) and cuts it back to
+// them. 0, or the errno that says why the file cannot serve. A shell started
+// at the same time may make it first.
 int ox_history_load(void)
 {
-    int err = ox_history_open(O_CREAT | O_EXCL);
-    if (err != EEXIST)
-        return err;
-    struct stat st;
-    if (stat(g_file, &st) != 0)
+    int fd = open(g_real, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        // For its user alone, whatever the umask.
+        fchmod(fd, 0600);
+        close(fd);
+        return 0;
+    }
+    if (errno != EEXIST)
         return errno;
-    if (!S_ISREG(st.st_mode))
-        return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    err = read_history(g_file);
-    if (err == 0)
-        err = ox_history_open(0);
-    if (err == 0 && history_lines_read_from_file > g_size)
-        err = ox_history_trim();
+    struct stat st;
+    int err;
+    fd = ox_history_open(O_RDWR, &st, &err);
+    if (fd < 0)
+        return err;
+    t_history_tail tail;
+    const int read_err = ox_history_tail(fd, st.st_size, g_size, &tail);
+    // Without the lock the lines are still loaded, and the file left as it is.
+    if (read_err == 0 && err == 0 && tail.more)
+        err = ox_history_cut(fd, &st, tail.text + tail.keep, tail.len - tail.keep);
+    close(fd);
+    if (read_err != 0)
+        return read_err;
+    ox_history_put(tail.text + tail.keep, tail.len - tail.keep);
+    free(tail.text);
+    return err;
+}
+
+// Adds line and its end to the file, under its lock. A last line without its
+// end (a full disk, a crash) gets one first, so that this line stays one.
+// 0, or the errno.
+int ox_history_append(const char *line)
+{
+    struct stat st;
+    int err;
+    const int fd = ox_history_open(O_RDWR | O_APPEND, &st, &err);
+    if (fd < 0)
+        return err;
+    char last = '\n';
+    if (err == 0 && st.st_size > 0 && pread(fd, &last, 1, st.st_size - 1) < 0)
+        err = errno;
+    const size_t n = ox_strlen(line);
+    const size_t lead = last == '\n' ? 0 : 1;
+    const size_t total = lead + n + 1;
+    char small[kLineBuffer];
+    char *text = total <= sizeof small ? small : static_cast<char *>(malloc(total));
+    if (err == 0 && text == nullptr)
+        err = ENOMEM;
+    if (err == 0) {
+        // One write: where the file has no locks, lines still never mix.
+        text[0] = '\n';
+        for (size_t i = 0; i < n; i++)
+            text[lead + i] = line[i];
+        text[total - 1] = '\n';
+        if (ox_write_all(fd, text, total) != total)
+            err = errno;
+    }
+    if (text != small)
+        free(text);
+    close(fd);
     return err;
 }
 
 } // namespace
 
+int ox_history_tail(int fd, off_t size, int n, t_history_tail *tail)
+{
+    const size_t end = size > 0 ? static_cast<size_t>(size) : 0;
+    size_t want = n > 0 && static_cast<size_t>(n) < end / kBytesPerLine
+                      ? static_cast<size_t>(n) * kBytesPerLine
+                      : end;
+    if (want < kFirstRead)
+        want = kFirstRead;
+    for (;;) {
+        const size_t start = want < end ? end - want : 0;
+        size_t len = end - start;
+        char *text = static_cast<char *>(malloc(len + 1));
+        if (text == nullptr)
+            return ENOMEM;
+        const int err = ox_history_read(fd, text, &len, static_cast<off_t>(start));
+        if (err != 0) {
+            free(text);
+            return err;
+        }
+        text[len] = '\0';
+        if (ox_history_window(text, len, n, start == 0, tail)) {
+            tail->text = text;
+            tail->len = len;
+            return 0;
+        }
+        free(text);
+        want = want < end / 2 ? want * 2 : end;
+    }
+}
+
 void ox_history_init(t_list **env)
 {
     g_size = ox_history_size(get_value_by_key("TINDLE_HISTSIZE", env));
     stifle_history(g_size);
-    g_file = ox_history_path(env);
-    if (g_file == nullptr)
+    bool named;
+    if (!ox_history_path(env, &named) || g_file == nullptr)
         return;
-    const int err = ox_history_load();
+    int err = ox_history_resolve();
+    if (err == 0)
+        err = ox_history_load();
     if (err != 0)
-        ox_history_off(g_file, err);
+        ox_history_off(err);
 }
 
 void ox_history_add(const char *line)
 {
     add_history(line);
-    if (g_file == nullptr)
+    if (g_real == nullptr || g_size == 0)
         return;
-    const int err = append_history(1, g_file);
+    const int err = ox_history_append(line);
     if (err != 0)
-        ox_history_off(g_file, err);
+        ox_history_off(err);
 }

@@ -4,11 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -298,6 +304,160 @@ TEST(History, AScriptNeverTouchesTheFile)
         else
             EXPECT_FALSE(exists(home.file()));
     }
+}
+
+// A line is what lies between line ends, less a carriage return before its end; a blank one
+// is none. A last line without its end still ends before the next line goes in.
+TEST(History, TheFileIsReadAsLines)
+{
+    const struct {
+        std::string what;
+        std::string file;
+        int ups;
+        std::string recalled;
+        std::string after; // the file once the recalled line went in
+    } rows[] = {
+        {"no line end at the end", "echo a\necho b", 1, "becho x",
+         "echo a\necho b\necho becho x\n"},
+        {"blank lines", "echo a\n\n\necho b\n\n", 2, "aecho x",
+         "echo a\n\n\necho b\n\necho aecho x\n"},
+        {"carriage returns", "echo a\r\necho b\r\n", 2, "aecho x",
+         "echo a\r\necho b\r\necho aecho x\n"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        Home home;
+        write_file(home.file(), row.file);
+        EXPECT_EQ(recalled({"HOME=" + home.dir}, row.ups), row.recalled);
+        EXPECT_EQ(read_file(home.file()), row.after);
+    }
+}
+
+// The lines kept are read from the end of the file, however long it is.
+TEST(History, ALongFileIsCutToItsLastLines)
+{
+    Home home;
+    write_file(home.file(), echo_lines("n", 1, 50000));
+    const std::vector<std::string> env = {"HOME=" + home.dir, "TINDLE_HISTSIZE=20000"};
+    {
+        ptyt::Session s(env);
+        const std::string prompt = s.dir() + "$ ";
+        ASSERT_TRUE(s.expect(prompt));
+        EXPECT_EQ(read_file(home.file()), echo_lines("n", 30001, 50000));
+        EXPECT_EQ(recall_in(s, prompt, 1), "n50000echo x");
+        s.send(kCtrlD);
+        EXPECT_EQ(s.wait_exit(), 0);
+    }
+    EXPECT_EQ(read_file(home.file()), echo_lines("n", 30001, 50000) + "echo n50000echo x\n");
+}
+
+// A shell that starts cuts the file while another appends to it: each waits for the other, so
+// that no line goes into a file that is about to be replaced.
+TEST(History, ShellsStartingInALoopLoseNoLineThatAnotherTypes)
+{
+    Home home;
+    // Each start cuts the fillers back by the lines typed since the last; the typed lines all
+    // stay among the last kept.
+    const int kept = 2000;
+    const int typed = 400;
+    write_file(home.file(), echo_lines("filler", 1, kept));
+    const std::vector<std::string> env = {"HOME=" + home.dir,
+                                          "TINDLE_HISTSIZE=" + std::to_string(kept)};
+    ptyt::Session typist(env);
+    const std::string prompt = typist.dir() + "$ ";
+    ASSERT_TRUE(typist.expect(prompt));
+
+    std::atomic<bool> done{false};
+    int starts = 0;
+    std::thread starter([&] {
+        while (!done) {
+            std::vector<std::unique_ptr<ptyt::Session>> shells;
+            for (int i = 0; i < 3; i++)
+                shells.push_back(std::make_unique<ptyt::Session>(env));
+            for (auto &s : shells) {
+                if (!s->expect(s->dir() + "$ "))
+                    return;
+                s->send(kCtrlD);
+                EXPECT_EQ(s->wait_exit(), 0);
+                EXPECT_EQ(count(s->screen(), "tindle: history:"), 0u) << ptyt::visible(s->screen());
+                starts++;
+            }
+        }
+    });
+    for (int i = 0; i < typed; i++)
+        if (!run_line(typist, "echo t" + std::to_string(i), prompt))
+            break;
+    done = true;
+    starter.join();
+    typist.send(kCtrlD);
+    EXPECT_EQ(typist.wait_exit(), 0);
+    EXPECT_EQ(count(typist.screen(), "tindle: history:"), 0u);
+
+    std::string mine;
+    std::istringstream file(read_file(home.file()));
+    for (std::string line; std::getline(file, line);)
+        if (line.rfind("echo t", 0) == 0)
+            mine += line + "\n";
+    EXPECT_EQ(mine, echo_lines("t", 0, typed - 1)) << starts << " shells started meanwhile";
+}
+
+// Another process holds the file's lock: the shell cuts the file, and adds a line to it, only
+// once it has the lock.
+TEST(History, TheFileIsCutAndWrittenOnlyUnderItsLock)
+{
+    Home home;
+    const std::string five = echo_lines("l", 1, 5);
+    write_file(home.file(), five);
+    int held = open(home.file().c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    ptyt::Session s({"HOME=" + home.dir, "TINDLE_HISTSIZE=2"});
+    const std::string prompt = s.dir() + "$ ";
+    s.pump(300);
+    EXPECT_EQ(s.screen(), "");
+    EXPECT_EQ(read_file(home.file()), five);
+    close(held);
+    ASSERT_TRUE(s.expect(prompt));
+    EXPECT_EQ(read_file(home.file()), "echo l4\necho l5\n");
+
+    // The cut made a new file: its lock is another.
+    held = open(home.file().c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    s.send("echo six\r");
+    s.pump(300);
+    EXPECT_EQ(count(s.since_mark(), "\r\nsix\r\n"), 0u) << ptyt::visible(s.since_mark());
+    EXPECT_EQ(read_file(home.file()), "echo l4\necho l5\n");
+    close(held);
+    EXPECT_TRUE(s.expect("\r\nsix\r\n"));
+    EXPECT_TRUE(s.expect(prompt));
+    EXPECT_EQ(read_file(home.file()), "echo l4\necho l5\necho six\n");
+    s.send(kCtrlD);
+    EXPECT_EQ(s.wait_exit(), 0);
+    EXPECT_EQ(count(s.screen(), "tindle: history:"), 0u) << ptyt::visible(s.screen());
+}
+
+// A lock that stays taken (a process stopped while it held it, or another user's that can read
+// the file) holds the shell for two seconds, then costs one warning: the lines are loaded, and
+// the file is neither cut nor written.
+TEST(History, ALockHeldTooLongCostsOneWarning)
+{
+    Home home;
+    const std::string five = echo_lines("l", 1, 5);
+    write_file(home.file(), five);
+    const int held = open(home.file().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    ptyt::Session s({"HOME=" + home.dir, "TINDLE_HISTSIZE=2"});
+    const std::string prompt = s.dir() + "$ ";
+    ASSERT_TRUE(
+        s.expect("tindle: history: " + home.file() + ": " + std::strerror(EWOULDBLOCK) + "\r\n"));
+    ASSERT_TRUE(s.expect(prompt));
+    ASSERT_TRUE(run_line(s, "echo one", prompt));
+    // The two lines kept were loaded.
+    recall_then_end(s, 2, "l5", prompt);
+    EXPECT_EQ(read_file(home.file()), five);
+    close(held);
 }
 
 } // namespace
