@@ -205,6 +205,17 @@ int ox_history_resolve(void)
     return err;
 }
 
+// Whether the directory of g_file, the default file, does not exist.
+bool ox_history_homeless(void)
+{
+    char *dir = ox_substr(g_file, 0, ox_history_base(g_file));
+    struct stat st;
+    const bool missing =
+        dir != nullptr && stat(dir, &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+    free(dir);
+    return missing;
+}
+
 long long ox_history_now(void)
 {
     struct timespec t;
@@ -570,8 +581,10 @@ void ox_history_init(t_list **env)
     int err = ox_history_resolve();
     if (err == 0)
         err = ox_history_load();
+    // Without a home directory (nobody's is /nonexistent) there is no file,
+    // and nothing to say, as in bash; a file the user named is missed.
     if (err != 0)
-        ox_history_off(err);
+        ox_history_off(!named && ox_history_homeless() ? 0 : err);
 }
 
 void ox_history_add(const char *line)

@@ -306,6 +306,31 @@ TEST(History, AScriptNeverTouchesTheFile)
     }
 }
 
+// As for a user with no home, such as nobody's /nonexistent: no file, and nothing said.
+TEST(History, AHomeThatDoesNotExistMeansNoFileAndNothingSaid)
+{
+    Home scratch;
+    write_file(scratch.dir + "/plain", "");
+    std::vector<std::string> homes = {scratch.dir + "/missing", scratch.dir + "/missing/deeper",
+                                      scratch.dir + "/plain"};
+    if (!exists("/nonexistent"))
+        homes.push_back("/nonexistent");
+    for (const auto &home : homes) {
+        SCOPED_TRACE("HOME=" + home);
+        ptyt::Session s({"HOME=" + home});
+        const std::string prompt = s.dir() + "$ ";
+        ASSERT_TRUE(s.expect(prompt));
+        EXPECT_EQ(s.screen(), prompt);
+        ASSERT_TRUE(run_line(s, "echo one", prompt));
+        EXPECT_EQ(recall_in(s, prompt, 1), "oneecho x");
+        s.send(kCtrlD);
+        EXPECT_EQ(s.wait_exit(), 0);
+        EXPECT_EQ(count(s.screen(), "tindle:"), 0u) << ptyt::visible(s.screen());
+        EXPECT_EQ(names_in(scratch.dir), std::set<std::string>{"plain"});
+        EXPECT_FALSE(exists("/nonexistent"));
+    }
+}
+
 // A line is what lies between line ends, less a carriage return before its end; a blank one
 // is none. A last line without its end still ends before the next line goes in.
 TEST(History, TheFileIsReadAsLines)
