@@ -181,7 +181,7 @@ int ox_wait(pid_t pid)
         if (got == -1 && errno == EINTR)
             continue;
         if (got == pid && WIFSTOPPED(status)) {
-            kill(pid, SIGCONT);
+            kill(0, SIGCONT);
             continue;
         }
         break;

@@ -42,6 +42,15 @@ void ox_fatal(int sig)
     raise(sig);
 }
 
+// Ctrl-Z reaches the shell's whole group. Nothing brings a stopped process
+// back, so the group goes on at once: a stop not yet taken is dropped by
+// SIGCONT, one taken is ended. Runs in signal context.
+void ox_go_on(int sig)
+{
+    (void)sig;
+    kill(0, SIGCONT);
+}
+
 // Only where the default would act: a handler of the shell's own (the
 // keys), an ignored signal and a sanitizer's handler stay as they are.
 void ox_catch_fatal(void)
@@ -56,10 +65,29 @@ void ox_catch_fatal(void)
     }
 }
 
+// A shell started in the background waits to be brought to the foreground,
+// as other interactive shells do: setting the terminal up from the
+// background would stop it halfway. An orphaned group is never stopped:
+// after a few tries the shell goes on without the terminal.
+void ox_wait_for_foreground(void)
+{
+    constexpr int kTries = 16;
+    struct sigaction ttin;
+    if (sigaction(SIGTTIN, nullptr, &ttin) != 0 || ttin.sa_handler != SIG_DFL)
+        return;
+    for (int i = 0; i < kTries; i++) {
+        const pid_t front = tcgetpgrp(0);
+        if (front == -1 || front == getpgrp())
+            return;
+        kill(0, SIGTTIN);
+    }
+}
+
 } // namespace
 
 void ox_terminal_take(void)
 {
+    ox_wait_for_foreground();
     const pid_t group = getpgrp();
     if (tcgetpgrp(0) != group)
         return;
@@ -74,8 +102,11 @@ void ox_terminal_take(void)
     g_owner = self;
     g_before = group;
     struct sigaction now;
-    if (sigaction(SIGTSTP, nullptr, &now) == 0 && now.sa_handler == SIG_DFL)
-        signal(SIGTSTP, SIG_IGN);
+    if (sigaction(SIGTSTP, nullptr, &now) == 0 && now.sa_handler == SIG_DFL) {
+        struct sigaction act = {};
+        act.sa_handler = ox_go_on;
+        sigaction(SIGTSTP, &act, nullptr);
+    }
     ox_catch_fatal();
 }
 

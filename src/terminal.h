@@ -6,12 +6,13 @@
 #pragma once
 
 // At start-up, when standard input is a terminal whose foreground group is
-// the shell's own: takes it, ignores Ctrl-Z (SIGTSTP), and makes every
-// signal that would end the shell give the terminal back first. A shell
-// started in the background leaves the terminal alone.
+// the shell's own: takes it, answers Ctrl-Z (SIGTSTP) by letting the group
+// go on at once, and makes every signal that would end the shell give the
+// terminal back first. A shell started in the background first waits,
+// stopped, to be brought to the foreground.
 void ox_terminal_take(void);
 // 1 while the shell leads the terminal's foreground group: a program that
-// stops is then continued at once (ox_wait).
+// stops is then continued at once, with the rest of the group (ox_wait).
 int ox_terminal_held(void);
 // Gives the terminal back to the group that had it. Safe in a signal
 // handler; does nothing in any process but the shell that took it.
