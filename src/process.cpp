@@ -79,15 +79,24 @@ void ox_process_init(void)
 
 // Made at the first child, once the shell has set its own dispositions: a
 // program gets the start's back, but the keys and glibc's own signals at
-// their default. exec itself turns a handler into the default and keeps an
-// ignored signal ignored, so only what exec would get wrong is listed, and a
-// child costs no more system calls than it must. The signals the shell never
-// touches exec hands on as they came.
+// their default. exec itself keeps an ignored signal ignored, so only what
+// exec would get wrong is listed, and a child costs no more system calls
+// than it must. exec also turns a handler into the default, but too late:
+// the child made by vfork shares the shell's memory, and a key's handler
+// run there between the unblocking and exec would redraw the shell's
+// prompt from it. So every handler goes before the child unblocks. The
+// signals the shell never touches exec hands on as they came.
 const t_child_setup *ox_child_setup_default(void)
 {
     if (g_setup_made)
         return &g_setup;
     g_setup = {0, 0};
+    for (int sig = 1; sig < 32; ++sig) {
+        struct sigaction now;
+        if (sigaction(sig, nullptr, &now) == 0 && now.sa_handler != SIG_DFL &&
+            now.sa_handler != SIG_IGN)
+            g_setup.to_default |= bit(sig);
+    }
     for (int sig = 32; sig < SIGRTMIN; ++sig)
         if (g_start_ignored & bit(sig))
             g_setup.to_default |= bit(sig);

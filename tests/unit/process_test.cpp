@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <ctime>
+#include <sys/mman.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -205,6 +207,65 @@ TEST_F(Process, AReaderChildKeepsTheShellsHandlers)
     }
     sigaction(SIGUSR1, &old, nullptr);
     EXPECT_EQ(ox_wait_status(ox_wait(pid)), 0);
+}
+
+// A child made by vfork shares the shell's memory until it execs: a key's handler run there
+// would redraw the shell's prompt from the child. Ctrl-C and Ctrl-\ reach the whole group, the
+// children too, at any moment: here a storm of them while 10,000 programs start, each handler
+// counting in shared memory the runs in a process other than the shell.
+TEST_F(Process, NoHandlerOfTheShellRunsInAChildBeforeExec)
+{
+    auto *runs = static_cast<long *>(mmap(nullptr, 2 * sizeof(long), PROT_READ | PROT_WRITE,
+                                          MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(runs, MAP_FAILED);
+    runs[0] = 0;
+    runs[1] = 0;
+    static long *g_runs;
+    static pid_t g_shell;
+    g_runs = runs;
+    const pid_t shell = fork();
+    ASSERT_NE(shell, -1);
+    if (shell == 0) {
+        // A group of its own, so that the storm reaches no one else.
+        setpgid(0, 0);
+        g_shell = getpid();
+        ox_process_init();
+        struct sigaction key = {};
+        key.sa_handler = [](int) {
+            __atomic_fetch_add(&g_runs[getpid() == g_shell ? 0 : 1], 1, __ATOMIC_RELAXED);
+        };
+        key.sa_flags = SA_RESTART;
+        sigaction(SIGINT, &key, nullptr);
+        sigaction(SIGQUIT, &key, nullptr);
+        const pid_t storm = fork();
+        if (storm == 0) {
+            signal(SIGINT, SIG_IGN);
+            signal(SIGQUIT, SIG_IGN);
+            const timespec pause = {0, 20000};
+            for (long i = 0;; i++) {
+                kill(-g_shell, i % 2 ? SIGINT : SIGQUIT);
+                nanosleep(&pause, nullptr);
+            }
+        }
+        char path[] = "/bin/true";
+        char *args[] = {path, nullptr};
+        char *env[] = {nullptr};
+        const t_child child = {0, 1, path, args, env};
+        int failed = 0;
+        for (int i = 0; i < 10000 && storm > 0; i++) {
+            const pid_t pid = ox_fork(&child, kVfork, ox_child_setup_default());
+            // A program may die of the storm once it has exec'd, at the default action.
+            const int status = pid > 0 ? ox_wait(pid) : -1;
+            failed += status == -1 || !(WIFEXITED(status) || WIFSIGNALED(status));
+        }
+        kill(storm, SIGKILL);
+        ox_wait(storm);
+        _exit(storm > 0 && failed == 0 ? 0 : 1);
+    }
+    EXPECT_EQ(ox_wait_status(ox_wait(shell)), 0);
+    EXPECT_GT(runs[0], 0) << "the storm never reached the shell";
+    EXPECT_EQ(runs[1], 0) << "a handler of the shell ran in a child";
+    munmap(runs, 2 * sizeof(long));
 }
 
 } // namespace
