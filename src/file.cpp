@@ -1,18 +1,44 @@
 // Opening and testing the files named by redirections.
+#include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "reader.h"
 #include "redir.h"
 
 namespace
 {
 
+// An open can wait for ever (a FIFO nobody opens from the other end). At a
+// terminal Ctrl-C ends that wait: the key's handler is made to interrupt
+// the open instead of letting it start again. Elsewhere SIGINT keeps its
+// default and ends the shell. -1 with errno EINTR when interrupted.
+int ox_open(const char *path, int flags, mode_t mode)
+{
+    if (!ox_interactive())
+        return open(path, flags, mode);
+    struct sigaction keys;
+    struct sigaction once;
+    sigaction(SIGINT, nullptr, &keys);
+    once = keys;
+    once.sa_flags &= ~SA_RESTART;
+    sigaction(SIGINT, &once, nullptr);
+    const int fd = open(path, flags, mode);
+    const int err = errno;
+    sigaction(SIGINT, &keys, nullptr);
+    errno = err;
+    return fd;
+}
+
 // A target that opens but takes no write (a full device, say) is as unusable
 // as one that does not open, so both get the same words.
 int ox_open_target(const char *path, int flags)
 {
-    const int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0644);
+    const int fd = ox_open(path, O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0644);
 
+    if (fd == -1 && errno == EINTR)
+        return kInterrupted;
     if (fd != -1 && write(fd, "", 0) != -1)
         return fd;
     ox_eprintf("tindle: %s: Permission denied\n", path);
@@ -36,8 +62,10 @@ int ox_file_is_appendable(const char *path)
 int ox_file_open_readable(const char *path)
 {
     char probe;
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    const int fd = ox_open(path, O_RDONLY | O_CLOEXEC, 0);
 
+    if (fd == -1 && errno == EINTR)
+        return kInterrupted;
     if (fd == -1) {
         ox_eprintf("tindle: %s: No such file or directory\n", path);
         return kNoFd;
@@ -54,7 +82,7 @@ int ox_file_open_readable(const char *path)
 int ox_file_is_readable(const char *path)
 {
     const int fd = ox_file_open_readable(path);
-    if (fd == kNoFd)
+    if (fd < 0)
         return 0;
     close(fd);
     return 1;

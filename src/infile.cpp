@@ -41,30 +41,31 @@ ssize_t ox_last_input(const char *line, const t_word *words)
 }
 
 // 1 when every "<" and "<<" has an operand and every "<" file can be read;
-// else 0 after the message. Delimiters are not files and are not tested.
-// Each file is opened once: the last input's descriptor, when it is a "<",
-// is kept in *kept for the command; the others are closed again.
+// else 0 after the message, or kInterrupted when Ctrl-C ended an open.
+// Delimiters are not files and are not tested. Each file is opened once:
+// the last input's descriptor, when it is a "<", is kept in *kept for the
+// command; the others are closed again.
 int ox_infile_is_valid(const char *line, const t_word *words, int *kept)
 {
     int valid = 1;
 
     *kept = kNoFd;
     const ssize_t last = ox_last_input(line, words);
-    for (size_t i = 0; words[i].len != 0 && valid; i++) {
+    for (size_t i = 0; words[i].len != 0 && valid == 1; i++) {
         if (!ox_is_redirection(line, &words[i], '<'))
             continue;
         if (ox_no_operand(line, &words[i + 1])) {
             valid = ox_no_target(line, &words[i], "infile");
         } else if (ox_word_is(line, &words[i], "<")) {
             const int fd = ox_operand_open(line, &words[i + 1]);
-            valid = fd >= 0;
+            valid = fd == kInterrupted ? kInterrupted : fd >= 0;
             if (fd >= 0 && static_cast<ssize_t>(i) == last)
                 *kept = fd;
             else if (fd >= 0)
                 close(fd);
         }
     }
-    if (!valid)
+    if (valid != 1)
         ox_close_line_fd(kept);
     return valid;
 }
@@ -122,7 +123,12 @@ int ox_get_infile(const char *line, const t_word *words, int kept)
 int ox_infile_words(t_data *data, char *line, t_word *words)
 {
     int kept;
-    if (!ox_infile_is_valid(line, words, &kept)) {
+    const int valid = ox_infile_is_valid(line, words, &kept);
+    if (valid == kInterrupted) {
+        data->exit_code = kStatusInterrupted;
+        return kInterrupted;
+    }
+    if (!valid) {
         data->exit_code = 2;
 #ifndef TINDLE_VARIANT
         // The shell goes on: the documents it did not read are not commands.

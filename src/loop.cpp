@@ -173,12 +173,21 @@ int ox_run_group(t_data *data, t_line *run)
 int ox_run_line(t_data *data, t_line *run)
 {
     run->outfile = ox_outfile(data, run->clean);
+    // Ctrl-C ended an open: the user gave the line up, documents and all.
+    if (run->outfile == kInterrupted) {
+        run->outfile = kNoFd;
+        return 0;
+    }
     if (run->outfile == kRejected) {
         run->outfile = kNoFd;
         ox_drop_documents(run->clean);
         return kRejectedLine;
     }
     run->infile = ox_infile(data, run->clean);
+    if (run->infile == kInterrupted) {
+        run->infile = kNoFd;
+        return 0;
+    }
     if (run->infile == kRejected) {
         run->infile = kNoFd;
         return kRejectedLine;

@@ -20,7 +20,8 @@ int ox_outfile_is_valid(const char *line, const t_word *words)
 }
 
 // Opens every target in turn, so each is created or truncated, and keeps only
-// the last one open. kRejected only when memory runs out.
+// the last one open. kRejected only when memory runs out; kInterrupted stops
+// at the target whose open Ctrl-C ended.
 int ox_get_outfile(const char *line, const t_word *words)
 {
     int fd = kStdout;
@@ -40,6 +41,8 @@ int ox_get_outfile(const char *line, const t_word *words)
         else
             fd = ox_file_is_writable(name);
         free(name);
+        if (fd == kInterrupted)
+            return fd;
         i++;
     }
     return fd;
@@ -56,6 +59,8 @@ int ox_outfile_words(t_data *data, char *line, t_word *words)
     const int fd = ox_get_outfile(line, words);
     if (fd == kRejected)
         data->exit_code = 2;
+    else if (fd == kInterrupted)
+        data->exit_code = kStatusInterrupted;
     else
         ox_cut_words(line, '>', words);
     return fd;

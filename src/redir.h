@@ -3,11 +3,12 @@
 
 #include "tindle.h"
 
-// Output stage: 1 (none), a descriptor, kNoFd, or kRejected. Cuts the
-// redirections out of line in place.
+// Output stage: 1 (none), a descriptor, kNoFd, kRejected, or kInterrupted
+// (status 130 set). Cuts the redirections out of line in place.
 int ox_outfile(t_data *data, char *line);
-// Input stage: 0 (none), a descriptor, kNoFd, or kRejected. Reads the line's
-// here-documents. Cuts the redirections out of line in place.
+// Input stage: 0 (none), a descriptor, kNoFd, kRejected, or kInterrupted
+// (status 130 set). Reads the line's here-documents. Cuts the redirections
+// out of line in place.
 int ox_infile(t_data *data, char *line);
 // Reads the documents of a line that a redirection stage rejected before
 // they were read, and drops them: their lines are never commands.
@@ -32,14 +33,18 @@ int ox_cut_redirections(char *line, char op);
 // up (its starts are overwritten).
 void ox_cut_words(char *line, char op, s_word *words);
 
+// At a terminal, Ctrl-C ended the wait in a redirection's open: the line is
+// dropped (status 130), without a message and without reading its documents.
+constexpr int kInterrupted = -4;
+
 // New descriptor on path (truncated / appended, created 0644), or -1 after
-// "Permission denied".
+// "Permission denied", or kInterrupted.
 int ox_file_is_writable(const char *path);
 int ox_file_is_appendable(const char *path);
 // 1 when path can be opened and read, else 0 after writing the reason.
 int ox_file_is_readable(const char *path);
 // The same test, keeping what it opened: a descriptor open on path for
-// reading, or kNoFd after the reason. A FIFO opened twice would lose its
+// reading, or kNoFd after the reason, or kInterrupted. A FIFO opened twice would lose its
 // writer's data at the first close and wait for ever at the second open.
 int ox_file_open_readable(const char *path);
 int ox_file_is_executable(const char *path);

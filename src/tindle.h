@@ -45,6 +45,9 @@ inline bool ox_line_fd(int fd)
 // Closes *fd when it belongs to the line, and records kNoFd in its place.
 void ox_close_line_fd(int *fd);
 
+// The status of a line that Ctrl-C ended, as of a program ended by SIGINT.
+constexpr int kStatusInterrupted = 130;
+
 // Results of the built-in dispatch (0 or more: the built-in's status).
 constexpr int kNotBuiltin = -1;
 constexpr int kExitAccepted = -2;

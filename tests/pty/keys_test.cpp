@@ -2,6 +2,7 @@
 #include "terminal.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <csignal>
@@ -291,6 +292,30 @@ TEST(Keys, AnInteractiveShellIgnoresSIGTERM)
     EXPECT_TRUE(s.expect(prompt));
     s.send(kCtrlD);
     EXPECT_EQ(s.wait_exit(), 0);
+}
+
+// An open that waits for ever (a FIFO nobody opens from the other end) ends at Ctrl-C: the line
+// is dropped with 130, its document is never asked for, and the next prompt works.
+TEST(Keys, CtrlCEndsARedirectionsOpenThatWaits)
+{
+    const char *const lines[] = {"cat < fifo", "echo x > fifo", "echo x >> fifo", "cat << E > fifo"};
+    for (const std::string line : lines) {
+        SCOPED_TRACE(line);
+        ptyt::Session s;
+        const std::string prompt = s.dir() + "$ ";
+        ASSERT_EQ(mkfifo((s.dir() + "/fifo").c_str(), 0600), 0);
+        ASSERT_TRUE(s.expect(prompt));
+        s.send(line + "\r");
+        s.pump(200);
+        s.send(kCtrlC);
+        ASSERT_TRUE(s.expect(prompt));
+        s.send("echo status $?\r");
+        EXPECT_TRUE(s.expect("\nstatus 130\r\n"));
+        EXPECT_TRUE(s.expect(prompt));
+        EXPECT_EQ(s.screen().find("\n> "), std::string::npos) << "a document was asked for";
+        s.send(kCtrlD);
+        EXPECT_EQ(s.wait_exit(), 0);
+    }
 }
 
 } // namespace
