@@ -144,12 +144,14 @@ void ox_doc_drop(const char *stop)
 {
     int error = 0;
     int at_stop = 0;
+    ox_input_batch(1);
     char *line = ox_doc_line(stop, &error, &at_stop);
     while (line != nullptr && ox_strcmp(line, stop) != 0) {
         free(line);
         line = ox_doc_line(stop, &error, &at_stop);
     }
     free(line);
+    ox_input_batch(0);
 }
 
 // The document cannot be had: says why, drops its lines. kDocFailed.
@@ -182,6 +184,9 @@ int ox_heredoc_creator(const char *stop, int pipe_fd, int mem_fd, int mem_error)
     t_doc doc = {pipe_fd, mem_fd, mem_error, nullptr, 0, 0, 0, 0};
     int error = 0;
     int at_stop = 0;
+    // No command runs between the lines of a document: they may leave the
+    // input in batches.
+    ox_input_batch(1);
     char *line = ox_doc_line(stop, &error, &at_stop);
 
     while (line != nullptr && ox_strcmp(line, stop) != 0) {
@@ -189,6 +194,9 @@ int ox_heredoc_creator(const char *stop, int pipe_fd, int mem_fd, int mem_error)
         free(line);
         line = ox_doc_line(stop, &error, &at_stop);
     }
+    // Another reader of the input was quicker: the lines were not the input's.
+    if (!ox_input_batch(0) && error == 0)
+        error = EIO;
     // A line lost on the way spoils the document.
     if (error != 0 && doc.error == 0)
         doc.error = error;

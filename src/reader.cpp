@@ -21,14 +21,17 @@ constexpr size_t kFirstRead = 4096;
 // How the input is read without taking from it what a command should read.
 // Seekable input is read ahead and the rest given back with lseek. From a
 // pipe or FIFO, tee copies what waits in it without taking it, and a stream
-// socket is peeked at with recv; the bytes served are taken from the input
-// only later, in one read, when more are needed or before a child starts.
+// socket is peeked at with recv: the copy shows where the next line ends,
+// and exactly that line is taken from the input before it runs, so that a
+// shell that dies leaves no line it ran behind it, and a reader that shares
+// the input (a program that kept it) gets every byte the shell did not run.
 // Anything else is read a byte at a time.
 // A text given to the shell (-c) is read the way seekable input is.
 enum : int { kUnknown, kSeekable, kPipe, kSocket, kByBytes, kText };
 
 // What the reader holds of the input. With peeked set, buf is a copy of the
-// first len bytes still waiting in the input, pos of them served.
+// first len bytes still waiting in the input, pos of them taken; without,
+// buf[pos, len) are bytes taken and not yet served.
 //
 // The state lives in memory shared with the here-document reader, a child
 // that reads the same input: when it ends, however it ends, the shell goes
@@ -39,15 +42,41 @@ struct s_ahead {
     size_t want;
     int fd;
     int kind;       // asked at the first read after a hand-back
-    int peeked;     // buf is a copy: pos bytes are owed to the input
+    int peeked;     // buf is a copy of bytes still in the input
     int partial;    // a line was being read across refills: its rest is no line
     size_t text_at; // the next byte of the text not yet in buf, for kText
+    int batch;      // the lines of a document: taken from the input in batches
+    size_t owed;    // in a batch: served bytes of the copy, from owed_at, not taken yet
+    size_t owed_at;
+    int spoiled;    // in a batch: the input was not what the copy said
     char buf[kAhead];
 };
 typedef s_ahead t_ahead;
 
-t_ahead g_own = {0, 0, kFirstRead, -1, kUnknown, 0, 0, 0, {}};
+t_ahead g_own = {0, 0, kFirstRead, -1, kUnknown, 0, 0, 0, 0, 0, 0, 0, {}};
 t_ahead *g_ahead = &g_own;
+
+// A pipe of the reader's own, empty between uses: peeks are copied through
+// it (tee) and lines are taken through it (splice). A read of the input
+// itself that takes less than a packet would lose the packet's rest (a pipe
+// whose writer made it with O_DIRECT), which splice never does. Made when
+// first needed and closed at each hand-back, so that no child ever sees
+// it; when it cannot be made the input is read itself.
+int g_spare[2] = {-1, -1};
+bool g_spare_tried = false;
+
+void ox_spare_close(void)
+{
+    if (g_spare[0] != -1) {
+        close(g_spare[0]);
+        close(g_spare[1]);
+    }
+    g_spare[0] = -1;
+    g_spare[1] = -1;
+    g_spare_tried = false;
+}
+// What a take brings from the input, to hold against the copy.
+char g_taken[kAhead];
 
 int g_interactive = 0;
 int g_failed = 0;
@@ -146,44 +175,116 @@ int ox_input_kind(int fd)
     return kByBytes;
 }
 
-// Takes from the input the bytes served out of a copy; buf is free then.
-void ox_settle(t_ahead *a)
+int *ox_spare(void)
 {
-    size_t owed = a->peeked ? a->pos : 0;
-    a->pos = 0;
-    a->len = 0;
-    a->peeked = 0;
-    while (owed > 0) {
-        const ssize_t n = read_retry(a->fd, a->buf, owed < kAhead ? owed : kAhead);
-        if (n <= 0)
-            break;
-        owed -= static_cast<size_t>(n);
+    if (!g_spare_tried) {
+        g_spare_tried = true;
+        if (pipe2(g_spare, O_CLOEXEC) == -1) {
+            g_spare[0] = -1;
+            g_spare[1] = -1;
+        }
     }
+    return g_spare[0] != -1 ? g_spare : nullptr;
 }
 
-// A copy of what waits in the pipe, through a pipe of its own that lives for
-// this call only. -1 (errno set) when it cannot be had.
-ssize_t ox_tee(int fd, char *dst, size_t n)
+// Reads the n bytes that a tee or splice has just put into the spare pipe.
+size_t ox_drain(int *spare, char *dst, size_t n)
 {
-    int copy[2];
-    if (pipe2(copy, O_CLOEXEC) == -1)
-        return -1;
-    ssize_t got;
-    do
-        got = tee(fd, copy[1], n, 0);
-    while (ox_retry(fd, got));
     size_t done = 0;
-    while (got > 0 && done < static_cast<size_t>(got)) {
-        const ssize_t r = read(copy[0], dst + done, static_cast<size_t>(got) - done);
+    while (done < n) {
+        const ssize_t r = read(spare[0], dst + done, n - done);
         if (r <= 0)
             break;
         done += static_cast<size_t>(r);
     }
-    const int err = errno;
-    close(copy[0]);
-    close(copy[1]);
-    errno = err;
-    return got > 0 ? static_cast<ssize_t>(done) : got;
+    return done;
+}
+
+bool ox_same(const char *a, const char *b, size_t n)
+{
+    for (size_t i = 0; i < n; i++)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
+// Takes from the input the n bytes that buf[at, at + n) says wait there
+// first. 1 when they came; 0 when another reader had taken some of them
+// first: what came instead is then buf's own, from its start, and the copy
+// is gone.
+int ox_take(t_ahead *a, size_t at, size_t n)
+{
+    if (n == 0)
+        return 1;
+    int *spare = a->kind == kPipe ? ox_spare() : nullptr;
+    ssize_t got;
+    if (spare != nullptr) {
+        do
+            got = splice(a->fd, nullptr, spare[1], nullptr, n, 0);
+        while (ox_retry(a->fd, got));
+        if (got > 0)
+            got = static_cast<ssize_t>(ox_drain(spare, g_taken, static_cast<size_t>(got)));
+    } else {
+        got = read_retry(a->fd, g_taken, n);
+    }
+    const size_t came = got > 0 ? static_cast<size_t>(got) : 0;
+    if (came == n && ox_same(g_taken, a->buf + at, n))
+        return 1;
+    for (size_t i = 0; i < came; i++)
+        a->buf[i] = g_taken[i];
+    a->pos = 0;
+    a->len = came;
+    a->peeked = 0;
+    return 0;
+}
+
+// Ends a batch's debt: takes what was served of the copy. A batch whose
+// bytes were not the copy's (another reader was first) is spoiled: the
+// lines served from it were not the input's.
+void ox_pay(t_ahead *a)
+{
+    if (!a->peeked || a->owed == 0)
+        return;
+    const size_t pos = a->pos;
+    const size_t len = a->len;
+    const size_t at = a->owed_at;
+    const size_t n = a->owed;
+    a->owed = 0;
+    if (ox_take(a, at, n)) {
+        a->pos = pos;
+        a->len = len;
+        a->owed_at = pos;
+        return;
+    }
+    a->spoiled = 1;
+}
+
+// Drops the copy (what it held is in the input still), after paying a
+// batch's debt; bytes taken and not yet served stay, as the input can have
+// them back no more.
+void ox_settle(t_ahead *a)
+{
+    ox_pay(a);
+    if (a->peeked || a->pos == a->len) {
+        a->pos = 0;
+        a->len = 0;
+        a->peeked = 0;
+    }
+    a->owed_at = 0;
+}
+
+// A copy of what waits in the pipe, through the spare pipe. -1 (errno set)
+// when it cannot be had.
+ssize_t ox_tee(int fd, char *dst, size_t n)
+{
+    int *spare = ox_spare();
+    if (spare == nullptr)
+        return -1;
+    ssize_t got;
+    do
+        got = tee(fd, spare[1], n, 0);
+    while (ox_retry(fd, got));
+    return got > 0 ? static_cast<ssize_t>(ox_drain(spare, dst, static_cast<size_t>(got))) : got;
 }
 
 ssize_t ox_peek(t_ahead *a)
@@ -206,10 +307,15 @@ int ox_refill(int fd)
     t_ahead *a = g_ahead;
     if (a->fd != fd) {
         ox_input_sync();
+        a->pos = 0;
+        a->len = 0;
         a->fd = fd;
         a->kind = kUnknown;
     }
     ox_settle(a);
+    // Taken bytes not yet served come first.
+    if (a->pos < a->len)
+        return 1;
     if (a->kind == kUnknown)
         a->kind = ox_input_kind(fd);
     ssize_t n = -1;
@@ -266,6 +372,10 @@ void ox_reader_share(void)
     a->peeked = g_own.peeked;
     a->partial = g_own.partial;
     a->text_at = g_own.text_at;
+    a->batch = g_own.batch;
+    a->owed = g_own.owed;
+    a->owed_at = g_own.owed_at;
+    a->spoiled = g_own.spoiled;
     for (size_t i = 0; i < g_own.len; i++)
         a->buf[i] = g_own.buf[i];
     g_ahead = a;
@@ -289,6 +399,7 @@ void ox_reader_close(void)
     if (g_script_fd > 0)
         close(g_script_fd);
     g_script_fd = 0;
+    ox_spare_close();
 }
 
 int ox_script_fd(void)
@@ -319,6 +430,21 @@ const char *ox_input_lost_line(void)
     return g_lost;
 }
 
+int ox_input_batch(int on)
+{
+    t_ahead *a = g_ahead;
+    if (on) {
+        a->batch = 1;
+        a->spoiled = 0;
+        a->owed = 0;
+        a->owed_at = a->pos;
+        return 1;
+    }
+    ox_pay(a);
+    a->batch = 0;
+    return !a->spoiled;
+}
+
 void ox_input_sync(void)
 {
     t_ahead *a = g_ahead;
@@ -328,7 +454,11 @@ void ox_input_sync(void)
         lseek(a->fd, -static_cast<off_t>(a->len - a->pos), SEEK_CUR);
     if (a->kind == kText)
         a->text_at -= a->len - a->pos;
+    // Given back: the next read starts there.
+    if (a->kind == kSeekable || a->kind == kText)
+        a->pos = a->len;
     ox_settle(a);
+    ox_spare_close();
     a->want = kFirstRead;
     // Asked again at the next read: cheap next to the child that comes now.
     a->kind = kUnknown;
@@ -355,12 +485,19 @@ char *ox_read_line(int fd)
             if (!ox_refill(fd))
                 break;
         }
-        got = true;
         const char *from = a->buf + a->pos;
         size_t end = a->pos;
         unsigned char nul = 1;
         while (end < a->len && a->buf[end] != '\n')
             nul &= a->buf[end++] != '\0';
+        // The line leaves the input before it is served. In a batch the
+        // debt grows instead, and is paid before the copy is dropped.
+        const size_t through = (end < a->len ? end + 1 : end) - a->pos;
+        if (a->peeked && a->batch)
+            a->owed += through;
+        else if (a->peeked && !ox_take(a, a->pos, through))
+            continue;
+        got = true;
         // A line that cannot be held is still read to its end: the next
         // reader must start neither inside it nor further on.
         if (!lost && append(&line, from, end - a->pos, !nul) != 0) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <algorithm>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -201,6 +202,97 @@ TEST(Reader, HandBackOnAPipeTakesExactlyTheLinesServed)
     const ssize_t n = read(ends[0], buf, sizeof buf);
     ASSERT_GT(n, 0);
     EXPECT_EQ(std::string(buf, static_cast<size_t>(n)), "two\nthree\n");
+    close(ends[0]);
+}
+
+std::string take_directly(int fd, size_t n)
+{
+    std::string got;
+    while (got.size() < n) {
+        char buf[64];
+        const ssize_t r = read(fd, buf, std::min(sizeof buf, n - got.size()));
+        if (r <= 0)
+            break;
+        got.append(buf, static_cast<size_t>(r));
+    }
+    return got;
+}
+
+std::string next_line(int fd)
+{
+    char *line = ox_read_line(fd);
+    const std::string got = line != nullptr ? line : "(none)";
+    free(line);
+    return got;
+}
+
+// A line leaves the input before the shell runs it: a shell that dies after it leaves it to
+// no one, and a reader that shares the input (a program left running) gets only what follows.
+TEST(Reader, EachLineLeavesTheInputBeforeItIsServed)
+{
+    for (const bool socket : {false, true}) {
+        SCOPED_TRACE(socket ? "socket" : "pipe");
+        int ends[2];
+        ASSERT_EQ(socket ? socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends)
+                         : pipe2(ends, O_CLOEXEC),
+                  0);
+        const std::string text = "one\ntwo\nthree\nfour\n";
+        ASSERT_EQ(write(ends[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        close(ends[1]);
+        EXPECT_EQ(next_line(ends[0]), "one");
+        // Another reader, quicker than the shell: it gets the next line, the shell the one after.
+        EXPECT_EQ(take_directly(ends[0], 4), "two\n");
+        EXPECT_EQ(next_line(ends[0]), "three");
+        EXPECT_EQ(take_directly(ends[0], 64), "four\n");
+        EXPECT_EQ(next_line(ends[0]), "(none)");
+        ox_input_sync();
+        close(ends[0]);
+    }
+}
+
+// A pipe whose writer made it with O_DIRECT holds packets, and a read that takes less than a
+// packet loses its rest: every line still arrives, with programs started between them.
+TEST(Reader, PacketPipesLoseNoLine)
+{
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC | O_DIRECT), 0);
+    for (const std::string packet : {"a1\na2\n", "b1\n", "c1\nc2\nc3\n"})
+        ASSERT_EQ(write(ends[1], packet.data(), packet.size()), static_cast<ssize_t>(packet.size()));
+    close(ends[1]);
+    std::vector<std::string> got;
+    for (std::string line = next_line(ends[0]); line != "(none)"; line = next_line(ends[0])) {
+        got.push_back(line);
+        ox_input_sync();
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{"a1", "a2", "b1", "c1", "c2", "c3"}));
+    close(ends[0]);
+}
+
+// A document's lines may leave the input in one batch, as no command reads between them; at
+// its end exactly its lines are gone, and a batch another reader cut into says so.
+TEST(Reader, ADocumentLeavesTheInputInBatches)
+{
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    std::string text = "d1\nd2\nE\nafter\n";
+    ASSERT_EQ(write(ends[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ox_input_batch(1);
+    EXPECT_EQ(next_line(ends[0]), "d1");
+    EXPECT_EQ(next_line(ends[0]), "d2");
+    EXPECT_EQ(next_line(ends[0]), "E");
+    EXPECT_EQ(ox_input_batch(0), 1);
+    ox_input_sync();
+    EXPECT_EQ(take_directly(ends[0], 6), "after\n");
+
+    text = "d1\nd2\nE\n";
+    ASSERT_EQ(write(ends[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ox_input_batch(1);
+    EXPECT_EQ(next_line(ends[0]), "d1");
+    EXPECT_EQ(take_directly(ends[0], 3), "d1\n") << "the batch took its lines too early";
+    EXPECT_EQ(next_line(ends[0]), "d2");
+    EXPECT_EQ(ox_input_batch(0), 0) << "a batch another reader cut into passed";
+    ox_input_sync();
+    close(ends[1]);
     close(ends[0]);
 }
 
