@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -49,19 +50,20 @@ struct s_ahead {
     size_t owed;    // in a batch: served bytes of the copy, from owed_at, not taken yet
     size_t owed_at;
     int spoiled;    // in a batch: the input was not what the copy said
+    int packets;    // the copy came from a pipe of packets (O_DIRECT)
     char buf[kAhead];
 };
 typedef s_ahead t_ahead;
 
-t_ahead g_own = {0, 0, kFirstRead, -1, kUnknown, 0, 0, 0, 0, 0, 0, 0, {}};
+t_ahead g_own = {0, 0, kFirstRead, -1, kUnknown, 0, 0, 0, 0, 0, 0, 0, 0, {}};
 t_ahead *g_ahead = &g_own;
 
 // A pipe of the reader's own, empty between uses: peeks are copied through
-// it (tee) and lines are taken through it (splice). A read of the input
-// itself that takes less than a packet would lose the packet's rest (a pipe
-// whose writer made it with O_DIRECT), which splice never does. Made when
-// first needed and closed at each hand-back, so that no child ever sees
-// it; when it cannot be made the input is read itself.
+// it (tee), and lines are taken through it (splice) when the input is a pipe
+// of packets (its writer made it with O_DIRECT): a read of the input that
+// takes less than a packet would lose the packet's rest, which splice never
+// does. Made when first needed and closed at each hand-back, so that no
+// child ever sees it; when it cannot be made the input is read itself.
 int g_spare[2] = {-1, -1};
 bool g_spare_tried = false;
 
@@ -216,7 +218,7 @@ int ox_take(t_ahead *a, size_t at, size_t n)
 {
     if (n == 0)
         return 1;
-    int *spare = a->kind == kPipe ? ox_spare() : nullptr;
+    int *spare = a->kind == kPipe && a->packets ? ox_spare() : nullptr;
     ssize_t got;
     if (spare != nullptr) {
         do
@@ -274,16 +276,31 @@ void ox_settle(t_ahead *a)
 }
 
 // A copy of what waits in the pipe, through the spare pipe. -1 (errno set)
-// when it cannot be had.
-ssize_t ox_tee(int fd, char *dst, size_t n)
+// when it cannot be had. The copy keeps the input's packets: a first read
+// of one byte drops the rest of a packet, which tells one. The input still
+// holds it all, and is copied again.
+ssize_t ox_tee(t_ahead *a, char *dst, size_t n)
 {
     int *spare = ox_spare();
     if (spare == nullptr)
         return -1;
     ssize_t got;
     do
-        got = tee(fd, spare[1], n, 0);
-    while (ox_retry(fd, got));
+        got = tee(a->fd, spare[1], n, 0);
+    while (ox_retry(a->fd, got));
+    if (got <= 0)
+        return got;
+    int left = 0;
+    const size_t size = static_cast<size_t>(got);
+    if (ox_drain(spare, dst, 1) != 1 || ioctl(spare[0], FIONREAD, &left) == -1)
+        return -1;
+    if (static_cast<size_t>(left) == size - 1)
+        return static_cast<ssize_t>(1 + ox_drain(spare, dst + 1, size - 1));
+    a->packets = 1;
+    ox_drain(spare, dst, static_cast<size_t>(left));
+    do
+        got = tee(a->fd, spare[1], n, 0);
+    while (ox_retry(a->fd, got));
     return got > 0 ? static_cast<ssize_t>(ox_drain(spare, dst, static_cast<size_t>(got))) : got;
 }
 
@@ -291,7 +308,8 @@ ssize_t ox_peek(t_ahead *a)
 {
     ssize_t n;
     if (a->kind == kPipe) {
-        n = ox_tee(a->fd, a->buf, kAhead);
+        a->packets = 0;
+        n = ox_tee(a, a->buf, kAhead);
     } else {
         do
             n = recv(a->fd, a->buf, kAhead, MSG_PEEK);
@@ -376,6 +394,7 @@ void ox_reader_share(void)
     a->owed = g_own.owed;
     a->owed_at = g_own.owed_at;
     a->spoiled = g_own.spoiled;
+    a->packets = g_own.packets;
     for (size_t i = 0; i < g_own.len; i++)
         a->buf[i] = g_own.buf[i];
     g_ahead = a;

@@ -268,7 +268,7 @@ std::unique_ptr<Run> run(const std::string &script, const Options &opt)
     int in_read = -1, in_write = -1;
     if (opt.stdin_pipe) {
         int p[2];
-        if (pipe2(p, O_CLOEXEC) != 0) {
+        if (pipe2(p, O_CLOEXEC | (opt.packets ? O_DIRECT : 0)) != 0) {
             fail_run(*run, "pipe2");
             return run;
         }
