@@ -28,7 +28,8 @@ all: build
 # sanitizer runtime of the installed clang (scripts/deps.sh).
 DEPS =
 test build-tests asan valgrind: DEPS += libgtest-dev
-test valgrind: DEPS += valgrind
+# The end-to-end cases run vim's filters through the shell.
+test valgrind: DEPS += valgrind vim
 test: DEPS += clang-rt man-db lintian
 test package: DEPS += dpkg-dev file
 
@@ -61,7 +62,10 @@ asan: deps
 		$(filter-out -DTINDLE_WERROR=ON,$(CMAKE_FLAGS)))
 	@cmake --build $(ASAN_BUILD) -j $(JOBS) --target unit_tests e2e_tests pty_tests
 
+# The shell's status is make's: an empty line ends it with 2, which make
+# then reports as an error of its own.
 run: build
+	@echo "tindle: starting ./$(BUILD)/tindle (when it ends with a status other than 0, make reports an error: the build is fine)"
 	@./$(BUILD)/tindle
 
 # cpack runs the install rules into a staging directory; it builds nothing.
