@@ -265,12 +265,13 @@ void finish(Report *rep)
     rep->live = alloc::live_blocks();
     rep->overflow = alloc::table_overflowed();
     alloc::stop_tracking();
-    rep->after = open_fds();
     if (getcwd(rep->cwd, sizeof rep->cwd) == nullptr)
         rep->cwd[0] = '\0';
     // What the reader took ahead goes back before anyone else reads, as when
-    // the shell starts a program or ends.
+    // the shell starts a program or ends; so does the pipe it reads a pipe
+    // through.
     ox_input_sync();
+    rep->after = open_fds();
     rep->stdin_offset = lseek(0, 0, SEEK_CUR);
     if (!isatty(0)) {
         size_t n = 0;
