@@ -12,13 +12,14 @@ Readline and runs pipelines of built-ins and programs, with single and double
 quotes, $NAME and $? expansion and the redirections <, <<, > and >>. Seven
 commands are built in: echo, pwd, env, export, unset, cd and exit.")
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGING_INSTALL_PREFIX ${TINDLE_PACKAGE_PREFIX})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION shells)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# dpkg-shlibdeps finds what the binary links dynamically: the C library and
-# Readline, whose package brings the terminal library.
+# dpkg-shlibdeps finds what the binaries link dynamically: the shell the C
+# library, its Readline module Readline, whose package brings the terminal
+# library.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The maintainer scripts list the shell in /etc/shells and take it out again.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
@@ -28,9 +29,11 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The compiler's name and version (.comment) is of no use in an installed
 # binary, and Debian's own builds take it out (dh_strip): so here, after the
 # strip when there is one (cpack, cmake --install --strip).
-install(CODE "execute_process(COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment
-    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tindle\"
-    COMMAND_ERROR_IS_FATAL ANY)")
+foreach(installed ${CMAKE_INSTALL_BINDIR}/tindle ${TINDLE_MODULE_DIR}/readline.so)
+    install(CODE "execute_process(COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${installed}\"
+        COMMAND_ERROR_IS_FATAL ANY)")
+endforeach()
 
 # The changelog, in Debian's format, is kept by hand in cmake/debian/changelog;
 # its first entry is for the version in project(VERSION), which check_package.sh

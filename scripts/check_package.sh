@@ -4,9 +4,11 @@
 # unless it holds the shell, its manual page, the copyright notice and the
 # changelog, and unless lintian (-I -E --pedantic) has nothing to say of it
 # but the tags the package overrides. Then unpacks it into a scratch
-# directory, where the shell must load Readline as a shared library (ldd) and
-# run a line, the manual page must render and the changelog parse, both with
-# the package's version. Last, runs the maintainer scripts with stand-ins for
+# directory, where the shell must link neither Readline nor its terminal
+# library and its Readline module both, as shared libraries (ldd); the shell
+# must run a line, and at a terminal load its own module from the unpacked
+# tree; the manual page must render and the changelog parse, both with the
+# package's version. Last, runs the maintainer scripts with stand-ins for
 # add-shell and remove-shell, which must list the shell in /etc/shells on
 # install and unlist it on removal only.
 #   sh scripts/check_package.sh BUILD
@@ -32,6 +34,11 @@ for path in ./usr/bin/tindle ./usr/share/man/man1/tindle.1.gz ./usr/share/doc/ti
     awk -v p="$path" '$6 == p { found = 1 } END { exit !found }' "$build/package-contents.txt" ||
         missing="$missing $path"
 done
+# The Readline module, in a directory of the shell's own under the library
+# directory (lib/tindle, or lib/<multiarch>/tindle for a /usr prefix).
+module=$(awk '$6 ~ "^\\./usr/lib/(.*/)?tindle/readline\\.so$" { print substr($6, 2) }' \
+    "$build/package-contents.txt")
+[ -n "$module" ] || missing="$missing ./usr/lib/.../tindle/readline.so"
 if [ -n "$missing" ]; then
     echo "tindle-package: $deb lacks$missing" >&2
     exit 1
@@ -55,11 +62,17 @@ root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg-deb --extract "$deb" "$root"
 # Readline and its terminal library come from the system, so that their fixes
-# reach the shell, and the package depends on Readline's.
+# reach the shell, and the package depends on Readline's. The module links
+# them; the shell does not, so that a script starts without them.
 ldd "$root/usr/bin/tindle" | tee "$build/package-ldd.txt"
+ldd "$root$module" | tee "$build/package-module-ldd.txt"
 for lib in libreadline.so.8 libtinfo.so.6; do
-    if ! grep -q "^[[:space:]]*$lib => /" "$build/package-ldd.txt"; then
-        echo "tindle-package: the packaged shell does not load $lib (ldd above)" >&2
+    if ! grep -q "^[[:space:]]*$lib => /" "$build/package-module-ldd.txt"; then
+        echo "tindle-package: the packaged Readline module $module does not load $lib (ldd above)" >&2
+        exit 1
+    fi
+    if grep -q "^[[:space:]]*$lib " "$build/package-ldd.txt"; then
+        echo "tindle-package: the packaged shell loads $lib at every start (ldd above)" >&2
         exit 1
     fi
 done
@@ -74,6 +87,20 @@ esac
 said=$(printf 'echo unpacked\n' | env -i PATH=/usr/bin:/bin "$root/usr/bin/tindle")
 if [ "$said" != unpacked ]; then
     echo "tindle-package: the unpacked shell said \"$said\" to \"echo unpacked\"" >&2
+    exit 1
+fi
+# At a terminal (script's) the unpacked shell finds its module from where its
+# binary is, never from the system's /usr: a child lists what the shell maps.
+# shellcheck disable=SC2016
+session=$(printf '%s\n' "sh -c 'awk \"{ print \\\$6 }\" /proc/\$PPID/maps' | sort -u" |
+    script -qec "env -i TERM=dumb PATH=/usr/bin:/bin HOME=$root TINDLE_HISTFILE= \
+        $root/usr/bin/tindle" /dev/null | tr -d '\r')
+printf '%s\n' "$session" >"$build/package-session.txt"
+if ! grep -qFx "$root$module" "$build/package-session.txt" ||
+    grep -q "readline:" "$build/package-session.txt"; then
+    cat "$build/package-session.txt"
+    echo "tindle-package: at a terminal the unpacked shell did not load $root$module" \
+        "(its session above)" >&2
     exit 1
 fi
 version=$(dpkg-deb --field "$deb" Version)
@@ -117,5 +144,6 @@ postrm purge remove-shell /usr/bin/tindle
 postrm upgrade -
 ROWS
 echo "tindle-package: $(basename "$deb") holds the shell, its manual page and changelog" \
-    "(version $version) and the copyright notice; lintian passes it; the unpacked shell loads" \
-    "Readline shared and runs; its scripts keep /etc/shells"
+    "(version $version), the copyright notice and the Readline module; lintian passes it; the" \
+    "unpacked shell runs, and loads Readline shared through its module at a terminal only; its" \
+    "scripts keep /etc/shells"

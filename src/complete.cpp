@@ -4,8 +4,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include <readline/readline.h>
-
+#include "edit.h"
 #include "env.h"
 #include "execution.h"
 #include "line.h"
@@ -165,15 +164,16 @@ size_t ox_common_len(t_names *names)
 char *ox_insertion(t_names *names, const char *dir, size_t typed, size_t start, size_t word,
                    size_t end)
 {
+    const t_edit_table *edit = ox_edit();
     const size_t common = ox_common_len(names);
     const char *first = ox_names_tab(names)[0];
-    rl_completion_suppress_append = names->len > 1 || first[common - 1] == '/';
+    *edit->completion_suppress_append = names->len > 1 || first[common - 1] == '/';
     if (names->len > 1 && common <= typed)
-        return ox_substr(rl_line_buffer, start, end - start);
+        return ox_substr(*edit->line_buffer, start, end - start);
     char *shared = ox_substr(first, 0, common);
     char *literal = shared != nullptr ? ox_strjoin(dir, shared) : nullptr;
     char *quoted = literal != nullptr ? ox_quote_word(literal) : nullptr;
-    char *before = ox_substr(rl_line_buffer, start, word - start);
+    char *before = ox_substr(*edit->line_buffer, start, word - start);
     char *text = quoted != nullptr && before != nullptr ? ox_strjoin(before, quoted) : nullptr;
     ox_freer_ultimate(4, shared, literal, quoted, before);
     return text;
@@ -208,19 +208,21 @@ char **ox_matches(t_names *names, char *insertion)
 char **ox_complete(const char *text, int start, int end)
 {
     (void)text;
+    const t_edit_table *edit = ox_edit();
+    const char *line = *edit->line_buffer;
     // Never Readline's own file names: they come with backslashes and ~ forms.
-    rl_attempted_completion_over = 1;
+    *edit->attempted_completion_over = 1;
     // Every name inserted at once, or one after the other, would each take
     // the whole line's place.
-    if (rl_completion_type == '*' || rl_completion_type == '%')
+    if (*edit->completion_type == '*' || *edit->completion_type == '%')
         return nullptr;
     size_t word;
-    const int kind = ox_completion_word(rl_line_buffer, static_cast<size_t>(end), &word);
+    const int kind = ox_completion_word(line, static_cast<size_t>(end), &word);
     if (word < static_cast<size_t>(start))
         return nullptr;
     // The literal text typed, cut after its last '/': the directory, and the
     // start of a name in it.
-    char *typed = ox_unquote(rl_line_buffer + word, end - word);
+    char *typed = ox_unquote(line + word, end - word);
     size_t slash = typed != nullptr ? ox_strlen(typed) : 0;
     while (slash > 0 && typed[slash - 1] != '/')
         slash--;
@@ -326,8 +328,11 @@ char *ox_quote_word(const char *name)
 
 void ox_complete_init(t_list **env)
 {
+    const t_edit_table *edit = ox_edit();
+    if (edit == nullptr)
+        return;
     g_env = env;
-    rl_attempted_completion_function = ox_complete;
-    rl_completer_word_break_characters = "";
-    rl_completer_quote_characters = nullptr;
+    *edit->attempted_completion_function = ox_complete;
+    *edit->completer_word_break_characters = "";
+    *edit->completer_quote_characters = nullptr;
 }

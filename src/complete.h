@@ -7,7 +7,8 @@
 
 // Called once at start-up when standard input is a terminal: Tab completes
 // the word before the cursor, a command name (a built-in, or a program on the
-// PATH of env as it is then) in command position, else a file name.
+// PATH of env as it is then) in command position, else a file name. Nothing
+// without Readline.
 void ox_complete_init(t_list **env);
 
 // What the word before a position names.

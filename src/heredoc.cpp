@@ -7,8 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <readline/readline.h>
-
+#include "edit.h"
 #include "line.h"
 #include "options.h"
 #include "process.h"
@@ -115,7 +114,7 @@ void doc_finish(t_doc *doc)
 char *ox_doc_line(const char *stop, int *error, int *at_stop)
 {
     if (ox_interactive()) {
-        char *line = readline("> ");
+        char *line = ox_edit_line("> ");
         if (line != nullptr)
             ox_echo_input(line);
         return line;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
@@ -10,8 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <readline/history.h>
-
+#include "edit.h"
 #include "env.h"
 
 namespace
@@ -356,7 +356,7 @@ void ox_history_put(char *text, size_t len)
             end++;
         text[begin + ox_history_line_size(text, begin, end)] = '\0';
         if (text[begin] != '\0')
-            add_history(text + begin);
+            ox_edit_add_history(text + begin);
         begin = end + 1;
     }
 }
@@ -574,7 +574,7 @@ int ox_history_tail(int fd, off_t size, int n, t_history_tail *tail)
 void ox_history_init(t_list **env)
 {
     g_size = ox_history_size(get_value_by_key("TINDLE_HISTSIZE", env));
-    stifle_history(g_size);
+    ox_edit_stifle_history(g_size);
     bool named;
     if (!ox_history_path(env, &named) || g_file == nullptr)
         return;
@@ -589,7 +589,7 @@ void ox_history_init(t_list **env)
 
 void ox_history_add(const char *line)
 {
-    add_history(line);
+    ox_edit_add_history(line);
     if (g_real == nullptr || g_size == 0)
         return;
     const int err = ox_history_append(line);

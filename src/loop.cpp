@@ -6,10 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <readline/readline.h>
-
 #include "builtins/builtins.h"
 #include "cmds.h"
+#include "edit.h"
 #include "execution.h"
 #include "history.h"
 #include "line.h"
@@ -35,7 +34,7 @@ void ox_redisplay_unshared(void)
     sigaddset(&keys, SIGINT);
     sigaddset(&keys, SIGQUIT);
     sigprocmask(SIG_BLOCK, &keys, &old);
-    rl_redisplay();
+    ox_edit()->redisplay();
     sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
@@ -246,7 +245,9 @@ char *ox_get_user_input(void)
     if (prompt == nullptr)
         return nullptr;
     g_input_failed = 0;
-    char *line = readline(prompt);
+    char *line = ox_edit_line(prompt);
+    if (line == nullptr && ox_edit() == nullptr)
+        g_input_failed = ox_input_failed() != 0;
     if (line != nullptr && ox_strcmp(line, "") != 0)
         ox_history_add(line);
     if (line != nullptr)
@@ -277,8 +278,8 @@ int ox_tindle(t_data *data, char *line)
     return r;
 }
 
-// The keys. Runs in signal context: touches only Readline's line state, the
-// slot and descriptor 1.
+// The keys. Run in signal context, each with the other blocked: they touch
+// only Readline's line state, the slot and descriptors 1 and 2.
 void ox_ctrlc(int num)
 {
     (void)num;
@@ -287,19 +288,32 @@ void ox_ctrlc(int num)
         kill(pid, SIGQUIT);
         return;
     }
-    rl_replace_line("", 0);
-    rl_on_new_line();
+    const t_edit_table *edit = ox_edit();
+    // Without Readline the terminal has dropped the line with the key.
+    if (edit == nullptr) {
+        if (ox_edit_reading())
+            ox_edit_redraw();
+        else
+            ox_putchar_fd('\n', 1);
+        return;
+    }
+    edit->replace_line("", 0);
+    edit->on_new_line();
     ox_putchar_fd('\n', 1);
-    rl_redisplay();
+    edit->redisplay();
 }
 
 void ox_quit(int num)
 {
     (void)num;
-    if (*ox_get_heredoc() != 0)
+    if (*ox_get_heredoc() != 0) {
         ox_printf("pb");
-    else
-        ox_printf("bozoman");
+        return;
+    }
+    ox_printf("bozoman");
+    // Without Readline the terminal has dropped the line with the key.
+    if (ox_edit() == nullptr)
+        ox_edit_redraw();
 }
 
 void ox_keys_init(int session, int interactive)
@@ -308,9 +322,20 @@ void ox_keys_init(int session, int interactive)
         signal(SIGTERM, SIG_IGN);
     if (!session)
         return;
-    signal(SIGINT, ox_ctrlc);
-    signal(SIGQUIT, ox_quit);
+    ox_edit_load();
+    struct sigaction keys = {};
+    sigemptyset(&keys.sa_mask);
+    sigaddset(&keys.sa_mask, SIGINT);
+    sigaddset(&keys.sa_mask, SIGQUIT);
+    keys.sa_flags = SA_RESTART;
+    keys.sa_handler = ox_ctrlc;
+    sigaction(SIGINT, &keys, nullptr);
+    keys.sa_handler = ox_quit;
+    sigaction(SIGQUIT, &keys, nullptr);
+    const t_edit_table *edit = ox_edit();
+    if (edit == nullptr)
+        return;
     // Our handlers draw the prompt themselves; Readline must not echo ^C first.
-    rl_catch_signals = 0;
-    rl_redisplay_function = ox_redisplay_unshared;
+    *edit->catch_signals = 0;
+    *edit->redisplay_function = ox_redisplay_unshared;
 }

@@ -1,10 +1,8 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#include <readline/history.h>
-#include <readline/readline.h>
-
 #include "complete.h"
+#include "edit.h"
 #include "env.h"
 #include "history.h"
 #include "invocation.h"
@@ -78,7 +76,7 @@ int main(int ac, char **av, char **env)
         // Only a terminal session has a history: elsewhere the call would only
         // fault Readline's pages in.
         if (ox_interactive())
-            rl_clear_history();
+            ox_edit_clear_history();
     } else {
         data.exit_code = 1;
     }

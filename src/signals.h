@@ -1,15 +1,17 @@
 // The keys and the here-document child slot.
 //
 // Code that runs in signal context: ox_ctrlc and ox_quit, and what they call
-// (Readline's line routines, the output routines, kill, ox_get_heredoc).
-// They touch only Readline's line state, descriptor 1 and the slot, never
-// t_data. Everything else here runs in the main flow.
+// (Readline's line routines, ox_edit_reading and ox_edit_redraw, the output
+// routines, kill, ox_get_heredoc). They touch only Readline's line
+// state, descriptors 1 and 2 and the slot, never t_data. Everything else
+// here runs in the main flow.
 #pragma once
 
-// Installs the key handlers for a terminal session (session): SIGINT
-// (ox_ctrlc) and SIGQUIT (ox_quit), and a Readline redraw the handlers
-// cannot land inside; elsewhere the keys keep their default action and end a
-// script. An interactive shell (a session, or -i) ignores SIGTERM.
+// For a terminal session (session): loads Readline (ox_edit_load), then
+// installs the key handlers, SIGINT (ox_ctrlc) and SIGQUIT (ox_quit), each
+// blocking the other, and a Readline redraw the handlers cannot land
+// inside; elsewhere the keys keep their default action and end a script. An
+// interactive shell (a session, or -i) ignores SIGTERM.
 void ox_keys_init(int session, int interactive);
 
 // SIGINT and SIGQUIT handlers.

@@ -1,0 +1,33 @@
+// Line editing at a terminal: GNU Readline, from a module that only a
+// terminal session loads (a script never maps Readline).
+#pragma once
+
+#include "edit_table.h"
+
+// Loads the Readline module, once, at the start of a terminal session and
+// before anything touches Readline. It is looked for next to where the
+// shell's binary is (never through the environment): in the installed
+// layout, then beside it, as in the build tree. 0; or 1 after "tindle:
+// readline: REASON", and the session goes on without Readline.
+int ox_edit_load(void);
+// Readline's table; null where it is not loaded (no terminal, or no module).
+const t_edit_table *ox_edit(void);
+
+// The next line typed, owned by the caller; null at the end of input. With
+// Readline it is edited there, after prompt. Without, prompt goes to
+// standard error and the line is taken as the terminal hands it over.
+char *ox_edit_line(const char *prompt);
+
+// Readline's history; nothing where Readline is not loaded.
+void ox_edit_add_history(const char *line);
+void ox_edit_stifle_history(int max);
+void ox_edit_clear_history(void);
+
+// Signal context. Whether ox_edit_line is reading a line.
+int ox_edit_reading(void);
+// Signal context. Once the caller has written at the cursor, behind the
+// editor's back: the prompt and the line being edited again, on the next
+// line, so that the screen shows what Enter runs. Without Readline the
+// terminal has dropped the line with the key: the prompt alone. Nothing
+// when no line is being read.
+void ox_edit_redraw(void);
