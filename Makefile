@@ -30,7 +30,7 @@ DEPS =
 test build-tests asan valgrind: DEPS += libgtest-dev
 # The end-to-end cases run vim's filters through the shell.
 test valgrind: DEPS += valgrind vim
-test: DEPS += clang-rt man-db lintian
+test: DEPS += clang-rt man-db lintian tmux
 test package: DEPS += dpkg-dev file
 
 deps:

@@ -38,6 +38,10 @@ void ox_redisplay_unshared(void)
     sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
+// The shell's own process: the here-document reader is a child of it that
+// keeps its handlers.
+pid_t g_shell = 0;
+
 // A redirection stage rejected the line: the variant build ends the shell.
 #ifdef TINDLE_VARIANT
 constexpr int kRejectedLine = 1;
@@ -303,17 +307,22 @@ void ox_ctrlc(int num)
     edit->redisplay();
 }
 
-void ox_quit(int num)
+// The text goes where the cursor is, behind Readline's back: the line being
+// edited is drawn again after it. While the shell waits for a here-document,
+// its reader child, which holds the line, answers for both: it writes the two
+// texts, then draws the line once; the shell's own text, written beside it,
+// could land after the redraw. The reader tells the key (from the terminal,
+// to both) from the shell's SIGQUIT for Ctrl-C (to the reader alone) by who
+// sent it.
+void ox_quit(int num, siginfo_t *info, void *context)
 {
     (void)num;
-    if (*ox_get_heredoc() != 0) {
-        ox_printf("pb");
+    (void)context;
+    if (*ox_get_heredoc() != 0)
         return;
-    }
-    ox_printf("bozoman");
-    // Without Readline the terminal has dropped the line with the key.
-    if (ox_edit() == nullptr)
-        ox_edit_redraw();
+    const bool reader = getpid() != g_shell && info != nullptr && info->si_code == SI_KERNEL;
+    ox_printf(reader ? "pbbozoman" : "bozoman");
+    ox_edit_redraw();
 }
 
 void ox_keys_init(int session, int interactive)
@@ -322,6 +331,7 @@ void ox_keys_init(int session, int interactive)
         signal(SIGTERM, SIG_IGN);
     if (!session)
         return;
+    g_shell = getpid();
     ox_edit_load();
     struct sigaction keys = {};
     sigemptyset(&keys.sa_mask);
@@ -330,7 +340,8 @@ void ox_keys_init(int session, int interactive)
     keys.sa_flags = SA_RESTART;
     keys.sa_handler = ox_ctrlc;
     sigaction(SIGINT, &keys, nullptr);
-    keys.sa_handler = ox_quit;
+    keys.sa_flags = SA_RESTART | SA_SIGINFO;
+    keys.sa_sigaction = ox_quit;
     sigaction(SIGQUIT, &keys, nullptr);
     const t_edit_table *edit = ox_edit();
     if (edit == nullptr)

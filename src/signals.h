@@ -2,10 +2,12 @@
 //
 // Code that runs in signal context: ox_ctrlc and ox_quit, and what they call
 // (Readline's line routines, ox_edit_reading and ox_edit_redraw, the output
-// routines, kill, ox_get_heredoc). They touch only Readline's line
+// routines, kill, getpid, ox_get_heredoc). They touch only Readline's line
 // state, descriptors 1 and 2 and the slot, never t_data. Everything else
 // here runs in the main flow.
 #pragma once
+
+#include <csignal>
 
 // For a terminal session (session): loads Readline (ox_edit_load), then
 // installs the key handlers, SIGINT (ox_ctrlc) and SIGQUIT (ox_quit), each
@@ -14,9 +16,12 @@
 // interactive shell (a session, or -i) ignores SIGTERM.
 void ox_keys_init(int session, int interactive);
 
-// SIGINT and SIGQUIT handlers.
+// SIGINT: the line is dropped and the prompt shown on a fresh line. SIGQUIT:
+// "bozoman" at the cursor, then the line being edited again on the next
+// line (while the shell waits for a here-document, its reader child writes
+// "pbbozoman" for the key and "bozoman" for the shell's SIGQUIT).
 void ox_ctrlc(int num);
-void ox_quit(int num);
+void ox_quit(int num, siginfo_t *info, void *context);
 
 // Address of the here-document child slot: the child's pid while the shell
 // waits for it, else 0. Written by the main flow only, read by the handlers.

@@ -149,8 +149,10 @@ TEST(HeredocPrompt, CtrlBackslashWritesPbAndTheChildBozoman)
     s.send("ab");
     ASSERT_TRUE(s.expect("ab"));
     s.send(kCtrlBackslash);
-    // The shell waits for the child and writes "pb"; the child, at its own prompt, "bozoman".
+    // "pb" for the shell that waits, "bozoman" for the child at its own prompt: the child,
+    // which holds the line, writes both and then draws the line again on the next line.
     EXPECT_TRUE(expect_interleaved(s, "pb", "bozoman"));
+    EXPECT_TRUE(s.expect("\r\n> ab"));
     // The line being typed stays as it was.
     s.send("cd\r");
     EXPECT_TRUE(s.expect(kDocPrompt));
@@ -174,8 +176,8 @@ TEST(HeredocPrompt, CtrlCDropsTheLineButNotTheDocumentUnlikeBash)
             ASSERT_TRUE(s.expect(typed));
         }
         s.send(kCtrlC);
-        // The shell sends SIGQUIT to the child, which writes "bozoman"; the child's own
-        // Ctrl-C gives it a fresh "> " line. Either handler may interrupt the other.
+        // The shell sends SIGQUIT to the child, which writes "bozoman" and draws its line
+        // again; the child's own Ctrl-C gives it a fresh "> " line. Either comes first.
         EXPECT_TRUE(expect_interleaved(s, "bozoman", "\r\n> "));
         type_lines(s, {"kept"});
         s.send("EOF\r");

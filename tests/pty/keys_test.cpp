@@ -152,16 +152,17 @@ TEST(Keys, CtrlCOnAnEmptyPromptGivesAFreshOne)
     }
 }
 
+// Each press writes "bozoman" right after the text on the screen; the prompt and the line
+// being edited then come again on the next line, so that the screen ends with what Enter runs.
 TEST(Keys, CtrlBackslashWritesRightAfterTheTypedText)
 {
     const struct {
         std::string typed;
         int presses;
-        std::string after_prompt; // what the screen shows behind the prompt
     } rows[] = {
-        {"echo kept", 1, "echo keptbozoman"},
-        {"echo kept", 2, "echo keptbozomanbozoman"},
-        {"", 1, "bozoman"},
+        {"echo kept", 1},
+        {"echo kept", 2},
+        {"", 1},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE("typed \"" + row.typed + "\", " + std::to_string(row.presses) + " Ctrl-\\");
@@ -175,9 +176,9 @@ TEST(Keys, CtrlBackslashWritesRightAfterTheTypedText)
         }
         for (int i = 0; i < row.presses; i++) {
             s.send(kCtrlBackslash);
-            EXPECT_TRUE(s.expect("bozoman"));
+            EXPECT_TRUE(s.expect("bozoman\r\n" + prompt + row.typed));
         }
-        EXPECT_NE(s.screen().find(prompt + row.after_prompt), std::string::npos)
+        EXPECT_NE(s.screen().find(prompt + row.typed + "bozoman\r\n"), std::string::npos)
             << ptyt::visible(s.screen());
         // The line being edited is as it was: it can be finished and run.
         s.send(" again\r");

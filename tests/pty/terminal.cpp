@@ -53,6 +53,42 @@ std::string visible(const std::string &s)
     return text::visible(s, true);
 }
 
+Screen render(const std::string &bytes)
+{
+    constexpr std::size_t kCols = 80;
+    Screen sc;
+    sc.lines.emplace_back();
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u == '\r') {
+            sc.col = 0;
+        } else if (u == '\n') {
+            sc.row++;
+        } else if (u == '\b') {
+            sc.col = sc.col > 0 ? sc.col - 1 : 0;
+        } else if (u == '\a') {
+        } else if (u < 0x20 || u == 0x7f) {
+            sc.unknown += c;
+        } else {
+            if (sc.col == kCols) {
+                sc.col = 0;
+                sc.row++;
+            }
+            if (sc.lines.size() <= sc.row)
+                sc.lines.resize(sc.row + 1);
+            std::string &line = sc.lines[sc.row];
+            if (line.size() <= sc.col)
+                line.resize(sc.col + 1, ' ');
+            line[sc.col++] = c;
+        }
+        if (sc.lines.size() <= sc.row)
+            sc.lines.resize(sc.row + 1);
+    }
+    for (auto &line : sc.lines)
+        line.erase(line.find_last_not_of(' ') + 1);
+    return sc;
+}
+
 bool run_line(Session &s, const std::string &line, const std::string &prompt)
 {
     s.send(line + "\r");

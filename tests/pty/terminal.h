@@ -61,4 +61,17 @@ bool run_line(Session &s, const std::string &line, const std::string &prompt);
 // Bytes with control characters made visible, for failure messages.
 std::string visible(const std::string &s);
 
+// What an 80-column terminal shows once `bytes` have driven it, as the shell drives one
+// with TERM=dumb: a byte from 0x20 up at the cursor, which moves on (to the next line
+// after the last column); "\r", "\n" and "\b" move the cursor; the bell shows nothing.
+// Any other control byte is no part of that and lands in `unknown`.
+struct Screen {
+    std::vector<std::string> lines; // without trailing blanks
+    std::size_t row = 0;            // the cursor
+    std::size_t col = 0;
+    std::string unknown;
+    std::string cursor_line() const { return row < lines.size() ? lines[row] : ""; }
+};
+Screen render(const std::string &bytes);
+
 } // namespace ptyt
