@@ -179,12 +179,28 @@ char *ox_insertion(t_names *names, const char *dir, size_t typed, size_t start, 
     return text;
 }
 
+// The names as Readline lists them: each made visible, as the prompt shows
+// a name, in place. Readline only lists them; what goes into the line is the
+// insertion, made from the names as they are. 0, or 1 when memory runs out.
+int ox_names_visible(t_names *names)
+{
+    char **tab = ox_names_tab(names);
+    for (size_t i = 0; i < names->len; ++i) {
+        char *shown = ox_visible(tab[i]);
+        if (shown == nullptr)
+            return 1;
+        free(tab[i]);
+        tab[i] = shown;
+    }
+    return 0;
+}
+
 // Readline's table: the insertion, then the names to list when there are
 // several. Takes names over; null when memory runs out.
 char **ox_matches(t_names *names, char *insertion)
 {
     const size_t used = names->len * sizeof(char *);
-    if (insertion == nullptr ||
+    if (insertion == nullptr || (names->len > 1 && ox_names_visible(names) != 0) ||
         ox_reserve(&names->bytes, used, &names->cap, used + 2 * sizeof(char *)) != 0) {
         free(insertion);
         ox_names_clear(names);

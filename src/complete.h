@@ -7,8 +7,9 @@
 
 // Called once at start-up when standard input is a terminal: Tab completes
 // the word before the cursor, a command name (a built-in, or a program on the
-// PATH of env as it is then) in command position, else a file name. Nothing
-// without Readline.
+// PATH of env as it is then) in command position, else a file name. Names
+// are listed as the terminal must see them (ox_visible). Nothing without
+// Readline.
 void ox_complete_init(t_list **env);
 
 // What the word before a position names.

@@ -76,6 +76,87 @@ char *ox_edit_installed(const char *dir)
     return path;
 }
 
+// Whether the locale Readline takes from the environment is UTF-8: the
+// codeset of the first of LC_ALL, LC_CTYPE and LANG that is set.
+bool ox_utf8_locale(void)
+{
+    const char *const vars[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+    const char *name = nullptr;
+    for (const char *var : vars) {
+        name = getenv(var);
+        if (name != nullptr && *name != '\0')
+            break;
+    }
+    if (name == nullptr || *name == '\0')
+        return false;
+    const char *set = ox_strchr(name, '.');
+    if (set == nullptr)
+        return false;
+    const char kUtf8[] = "utf8";
+    size_t n = 0;
+    for (const char *c = set + 1; *c != '\0' && *c != '@'; ++c) {
+        if (*c == '-')
+            continue;
+        const char lower = *c >= 'A' && *c <= 'Z' ? static_cast<char>(*c - 'A' + 'a') : *c;
+        if (n >= sizeof kUtf8 - 1 || lower != kUtf8[n])
+            return false;
+        n++;
+    }
+    return n == sizeof kUtf8 - 1;
+}
+
+// The length of the UTF-8 character at s when it is well formed and
+// printable (no C1 control, U+0080 to U+009F); else 0.
+size_t ox_utf8_printable(const unsigned char *s)
+{
+    size_t len;
+    unsigned char lo = 0x80;
+    unsigned char hi = 0xbf;
+    if (s[0] >= 0xc2 && s[0] <= 0xdf)
+        len = 2;
+    else if (s[0] >= 0xe0 && s[0] <= 0xef)
+        len = 3;
+    else if (s[0] >= 0xf0 && s[0] <= 0xf4)
+        len = 4;
+    else
+        return 0;
+    // No overlong forms, no surrogates, nothing past U+10FFFF.
+    if (s[0] == 0xe0)
+        lo = 0xa0;
+    else if (s[0] == 0xed)
+        hi = 0x9f;
+    else if (s[0] == 0xf0)
+        lo = 0x90;
+    else if (s[0] == 0xf4)
+        hi = 0x8f;
+    if (s[1] < lo || s[1] > hi)
+        return 0;
+    for (size_t i = 2; i < len; i++)
+        if (s[i] < 0x80 || s[i] > 0xbf)
+            return 0;
+    if (s[0] == 0xc2 && s[1] < 0xa0)
+        return 0;
+    return len;
+}
+
+// Adds the visible form of the byte c at out: ^X for a control character,
+// M- and the form of its low seven bits from 0x80. The count added.
+size_t ox_visible_byte(unsigned char c, char *out)
+{
+    size_t n = 0;
+    if (c >= 0x80) {
+        out[n++] = 'M';
+        out[n++] = '-';
+        c = static_cast<unsigned char>(c & 0x7f);
+    }
+    if (c < 0x20 || c == 0x7f) {
+        out[n++] = '^';
+        c = c == 0x7f ? '?' : static_cast<unsigned char>(c + '@');
+    }
+    out[n++] = static_cast<char>(c);
+    return n;
+}
+
 } // namespace
 
 int ox_edit_load(void)
@@ -159,4 +240,30 @@ void ox_edit_redraw(void)
     ox_putchar_fd('\n', 1);
     g_table->on_new_line();
     g_table->redisplay();
+}
+
+char *ox_visible(const char *text)
+{
+    const size_t len = ox_strlen(text);
+    // "M-^[": four bytes at most for one.
+    char *shown = static_cast<char *>(malloc(4 * len + 1));
+    if (shown == nullptr)
+        return nullptr;
+    const bool utf8 = ox_utf8_locale();
+    const unsigned char *s = reinterpret_cast<const unsigned char *>(text);
+    size_t n = 0;
+    for (size_t i = 0; i < len;) {
+        const size_t ch = utf8 && s[i] >= 0x80 ? ox_utf8_printable(s + i) : 0;
+        if (ch != 0) {
+            for (size_t k = 0; k < ch; k++)
+                shown[n++] = text[i + k];
+            i += ch;
+        } else if (s[i] < 0x20 || s[i] >= 0x7f) {
+            n += ox_visible_byte(s[i++], shown + n);
+        } else {
+            shown[n++] = text[i++];
+        }
+    }
+    shown[n] = '\0';
+    return shown;
 }

@@ -1,5 +1,6 @@
 // Line editing at a terminal: GNU Readline, from a module that only a
-// terminal session loads (a script never maps Readline).
+// terminal session loads (a script never maps Readline), and what the
+// terminal is shown of a name.
 #pragma once
 
 #include "edit_table.h"
@@ -31,3 +32,11 @@ int ox_edit_reading(void);
 // terminal has dropped the line with the key: the prompt alone. Nothing
 // when no line is being read.
 void ox_edit_redraw(void);
+
+// text as the terminal is to be shown it, owned by the caller; null when
+// memory runs out. A control character becomes visible as bash shows it
+// (^[ for ESC, ^G for BEL, ^? for DEL); so does each byte of a character
+// that is not printable, as cat -v shows it (M-^[ for the byte 0x9b): in a
+// UTF-8 locale the C1 controls and the bytes that are no UTF-8, elsewhere
+// every byte from 0x80. Anything else stays as it is.
+char *ox_visible(const char *text);

@@ -213,14 +213,17 @@ void ox_cwd_moved(void)
 }
 
 // The working directory followed by "$ ", owned by the caller; null after
-// the message when it cannot be had.
+// the message when it cannot be had. The directory's name is shown as the
+// terminal must see it: a control character in it would drive the terminal.
 char *ox_prompt(void)
 {
     char *pwd = get_pwd(2);
     if (pwd == nullptr)
         return nullptr;
-    char *prompt = ox_strmerger(2, pwd, "$ ");
+    char *shown = ox_visible(pwd);
     free(pwd);
+    char *prompt = shown != nullptr ? ox_strmerger(2, shown, "$ ") : nullptr;
+    free(shown);
     if (prompt == nullptr)
         ox_malloc_failed();
     return prompt;
