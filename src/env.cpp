@@ -84,6 +84,7 @@ t_list **init_env(char **env)
         free(head);
         return nullptr;
     }
+    t_env_finger finger = {};
     for (size_t i = 0; env != nullptr && env[i] != nullptr; i++) {
         if (get_index(env[i], '=') < 0)
             continue;
@@ -98,7 +99,13 @@ t_list **init_env(char **env)
             free(head);
             return nullptr;
         }
-        add_sort(head, entry);
+        // add_sort, with the search going on from the previous key's place.
+        t_env_path path;
+        env_seek_from(head, entry->key, path, &finger);
+        env_link(head, path, entry);
+        // A node that could not be had took the entry with it.
+        if ((*path[0])->content == entry)
+            finger.last = *path[0];
     }
     return head;
 }

@@ -3,30 +3,39 @@
 #include "env.h"
 #include "env_index.h"
 
+namespace
+{
+
+// A new copy of the len bytes at from: a block of just that size, written
+// once (every environment string at start-up passes here twice).
+char *ox_copy_of(const char *from, size_t len)
+{
+    char *copy = static_cast<char *>(malloc(len + 1));
+    if (copy == nullptr)
+        return nullptr;
+    for (size_t i = 0; i < len; i++)
+        copy[i] = from[i];
+    copy[len] = '\0';
+    return copy;
+}
+
+} // namespace
+
 // New text after the first '=' of str ("" when there is none).
 char *get_value(const char *str)
 {
-    char *value = static_cast<char *>(ox_calloc(ox_strlen(str) + 1, 1));
-    if (value == nullptr)
-        return nullptr;
     const int equal = get_index(str, '=');
-    if (equal < 0)
-        return value;
-    size_t len = 0;
-    for (const char *p = str + equal + 1; *p != '\0'; p++)
-        value[len++] = *p;
-    return value;
+    const char *value = equal < 0 ? "" : str + equal + 1;
+    return ox_copy_of(value, ox_strlen(value));
 }
 
 // New text before the first '=' of str (all of str when there is none).
 char *get_key(const char *str)
 {
-    char *key = static_cast<char *>(ox_calloc(ox_strlen(str) + 1, 1));
-    if (key == nullptr)
-        return nullptr;
-    for (size_t i = 0; str[i] != '\0' && str[i] != '='; i++)
-        key[i] = str[i];
-    return key;
+    size_t len = 0;
+    while (str[len] != '\0' && str[len] != '=')
+        len++;
+    return ox_copy_of(str, len);
 }
 
 // The caller keeps key and value. 1 when memory runs out.

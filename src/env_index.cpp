@@ -25,6 +25,11 @@ t_list **link_of(t_env_head *h, t_list *node, int level)
     return node == nullptr ? &h->up[level - 1] : &node_up(node)[level - 1];
 }
 
+const char *key_of(const t_list *node)
+{
+    return static_cast<const t_env *>(node->content)->key;
+}
+
 // Levels of a new node: one, and one more with each further chance of one in
 // four (xorshift32, two bits a level).
 int draw_levels(t_env_head *h)
@@ -70,6 +75,37 @@ t_list *env_seek(t_list **head, const char *key, t_env_path path)
             path[level] = link_of(h, node, level);
     }
     return *link_of(h, node, 0);
+}
+
+t_list *env_seek_from(t_list **head, const char *key, t_env_path path, t_env_finger *finger)
+{
+    t_env_head *h = head_of(head);
+    t_list *last = finger->last;
+    const int past_last = last != nullptr ? ox_strcmp(key, key_of(last)) : -1;
+    // Between the previous key and the node after it: after the nodes the
+    // previous key went after, or after the previous key's own node on the
+    // levels it stands on (before it when the key is the same).
+    if (past_last >= 0 && (last->next->content == nullptr || ox_strcmp(key, key_of(last->next)) <= 0)) {
+        for (int level = 0; level < h->levels; level++) {
+            t_list *node = finger->node[level];
+            if (past_last > 0 && *link_of(h, node, level) == last)
+                node = last;
+            finger->node[level] = node;
+            path[level] = link_of(h, node, level);
+        }
+        return *path[0];
+    }
+    t_list *node = nullptr;
+    for (int level = h->levels - 1; level >= 0; level--) {
+        t_list *next = *link_of(h, node, level);
+        while (next != nullptr && next->content != nullptr && ox_strcmp(key, key_of(next)) > 0) {
+            node = next;
+            next = *link_of(h, node, level);
+        }
+        finger->node[level] = node;
+        path[level] = link_of(h, node, level);
+    }
+    return *path[0];
 }
 
 t_env *env_entry_at(const t_list *node, const char *key)

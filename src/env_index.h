@@ -28,6 +28,17 @@ t_list **env_head_new(void);
 // The first node whose key is not below key: the end node when none is.
 // Fills path when it is not null.
 t_list *env_seek(t_list **head, const char *key, t_env_path path);
+// Where the previous key of an import went. The environment a shell starts
+// with is often sorted: a key that goes right after the previous one has
+// its place from here with two comparisons, not a search from the head.
+struct s_env_finger {
+    t_list *node[kEnvLevels]; // at each level, the node the previous key went after (null: the head)
+    t_list *last;             // the previous key's node; null before the first
+};
+typedef s_env_finger t_env_finger;
+// env_seek through finger; fills path and finger->node (the caller sets
+// finger->last once the node is linked in).
+t_list *env_seek_from(t_list **head, const char *key, t_env_path path, t_env_finger *finger);
 // The entry of node when its key is key, else null.
 t_env *env_entry_at(const t_list *node, const char *key);
 // The first entry whose key is key, or null.

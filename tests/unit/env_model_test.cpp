@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -156,6 +157,10 @@ struct Config {
     size_t max_len;
     size_t grow_to;
     int rounds; // grow, then shrink, this many times
+    // The process environment's order: as drawn, sorted by key (as a shell
+    // often hands it on), or in sorted runs with a few keys out of place.
+    enum class Order { kDrawn, kSorted, kRuns } order = Order::kDrawn;
+    int strings = 200;
 };
 
 constexpr long kMaxPhase = 50000;
@@ -262,16 +267,35 @@ class RandomRun
     void Go()
     {
         // The process environment first: duplicates, strings without '='.
-        std::vector<std::string> strings;
-        for (int i = 0; i < 200; i++) {
-            const std::string key = Percent() < 30 && !strings.empty() ? Key() : RandomKey();
+        struct Item {
+            std::string key;
+            std::optional<std::string> value; // none: a string without '='
+        };
+        std::vector<Item> items;
+        for (int i = 0; i < config_.strings; i++) {
+            const std::string key = Percent() < 30 && !items.empty() ? Key() : RandomKey();
             if (Percent() < 5) {
-                strings.push_back(key);
+                items.push_back({key, std::nullopt});
                 continue;
             }
-            const std::string value = Value() + (Percent() < 10 ? "=x" : "");
-            strings.push_back(key + "=" + value);
-            model_.Insert(key, value);
+            items.push_back({key, Value() + (Percent() < 10 ? "=x" : "")});
+        }
+        // The shell's order: bytes compared as signed, as the list keeps them.
+        const auto below = [](const Item &a, const Item &b) {
+            return std::lexicographical_compare(
+                a.key.begin(), a.key.end(), b.key.begin(), b.key.end(),
+                [](char x, char y) { return static_cast<signed char>(x) < static_cast<signed char>(y); });
+        };
+        if (config_.order != Config::Order::kDrawn)
+            std::stable_sort(items.begin(), items.end(), below);
+        if (config_.order == Config::Order::kRuns)
+            for (size_t i = 0; i + 1 < items.size(); i += 1 + rng_() % 50)
+                std::swap(items[i], items[rng_() % items.size()]);
+        std::vector<std::string> strings;
+        for (const Item &item : items) {
+            strings.push_back(item.value ? item.key + "=" + *item.value : item.key);
+            if (item.value)
+                model_.Insert(item.key, *item.value);
         }
         std::vector<char *> table;
         for (std::string &s : strings)
@@ -327,6 +351,11 @@ TEST(EnvListModel, RandomRunsMatchTheWalk)
         {7u, std::string("A_") + "\xE9", 2, 60, 15},
         // Longer keys, several times up and down.
         {99u, ascii_and_high, 8, 600, 3},
+        // Started with a sorted environment, and one sorted but for a few keys: the import
+        // goes on from the previous key's place.
+        {31u, ascii_and_high, 4, 400, 1, Config::Order::kSorted, 3000},
+        {32u, std::string("A_") + "\xE9", 2, 60, 2, Config::Order::kSorted, 300},
+        {33u, ascii_and_high, 6, 400, 1, Config::Order::kRuns, 3000},
     };
     for (const Config &config : configs) {
         SCOPED_TRACE("seed " + std::to_string(config.seed));
