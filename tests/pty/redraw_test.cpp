@@ -46,7 +46,10 @@ class Terminal
     virtual bool has_line(const std::string &line) = 0;
     virtual std::string home() const = 0;
     // A pause after a key, as a user leaves between two: the shell has handled it.
-    virtual void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(30)); }
+    virtual void settle()
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
 
     // Waits until the cursor line is `want`; a test failure showing the screen otherwise.
     bool wait_cursor_line(const std::string &want, int timeout_ms = 5000)
@@ -84,7 +87,10 @@ class Terminal
 class DumbTerminal : public Terminal
 {
   public:
-    void send(const std::string &bytes) override { s_.send(bytes); }
+    void send(const std::string &bytes) override
+    {
+        s_.send(bytes);
+    }
     std::string cursor_line(std::string *shown) override
     {
         s_.pump(5);
@@ -103,8 +109,14 @@ class DumbTerminal : public Terminal
                 return true;
         return false;
     }
-    std::string home() const override { return s_.dir(); }
-    void settle() override { s_.pump(30); }
+    std::string home() const override
+    {
+        return s_.dir();
+    }
+    void settle() override
+    {
+        s_.pump(30);
+    }
 
   private:
     ptyt::Session s_;
@@ -192,10 +204,28 @@ class TmuxTerminal : public Terminal
         const std::string rc = home_ + "/.inputrc";
         std::ofstream(rc).flush();
         std::string out;
-        started_ = run_tool({"tmux", "-S", socket_, "-f", "/dev/null", "new-session", "-d", "-x",
-                             "80", "-y", "24", "-c", home_, "--", "/usr/bin/env", "-i",
-                             "TERM=tmux-256color", "HOME=" + home_, "INPUTRC=" + rc,
-                             "PATH=/usr/local/bin:/usr/bin:/bin", "LC_ALL=C", TINDLE_BIN},
+        started_ = run_tool({"tmux",
+                             "-S",
+                             socket_,
+                             "-f",
+                             "/dev/null",
+                             "new-session",
+                             "-d",
+                             "-x",
+                             "80",
+                             "-y",
+                             "24",
+                             "-c",
+                             home_,
+                             "--",
+                             "/usr/bin/env",
+                             "-i",
+                             "TERM=tmux-256color",
+                             "HOME=" + home_,
+                             "INPUTRC=" + rc,
+                             "PATH=/usr/local/bin:/usr/bin:/bin",
+                             "LC_ALL=C",
+                             TINDLE_BIN},
                             &out);
     }
     ~TmuxTerminal() override
@@ -236,8 +266,14 @@ class TmuxTerminal : public Terminal
                 return true;
         return false;
     }
-    std::string home() const override { return home_; }
-    bool started() const { return started_; }
+    std::string home() const override
+    {
+        return home_;
+    }
+    bool started() const
+    {
+        return started_;
+    }
 
   private:
     static std::vector<std::string> split(const std::string &text)
@@ -274,10 +310,14 @@ const struct {
     std::string line;   // the line the keys leave
     std::string output; // what running it prints
 } kEdits[] = {
-    {"the key, a letter, two backspaces", {"echo abc", kCtrlBackslash, "d", kBackspace, kBackspace},
-     "echo ab", "ab"},
-    {"the key with the cursor inside the line", {"echo abc", kLeft, kLeft, kCtrlBackslash, "X"},
-     "echo aXbc", "aXbc"},
+    {"the key, a letter, two backspaces",
+     {"echo abc", kCtrlBackslash, "d", kBackspace, kBackspace},
+     "echo ab",
+     "ab"},
+    {"the key with the cursor inside the line",
+     {"echo abc", kLeft, kLeft, kCtrlBackslash, "X"},
+     "echo aXbc",
+     "aXbc"},
     {"the key on an empty line", {kCtrlBackslash, "echo z"}, "echo z", "z"},
     {"the key twice", {"echo ab", kCtrlBackslash, kCtrlBackslash, "c"}, "echo abc", "abc"},
     {"the key, then an edit at the start", {"cho q", kCtrlBackslash, kCtrlA, "e"}, "echo q", "q"},

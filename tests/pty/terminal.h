@@ -70,7 +70,10 @@ struct Screen {
     std::size_t row = 0;            // the cursor
     std::size_t col = 0;
     std::string unknown;
-    std::string cursor_line() const { return row < lines.size() ? lines[row] : ""; }
+    std::string cursor_line() const
+    {
+        return row < lines.size() ? lines[row] : "";
+    }
 };
 Screen render(const std::string &bytes);
 

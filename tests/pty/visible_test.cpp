@@ -42,7 +42,10 @@ bool has_control(const std::string &bytes)
 // A directory of its own for the names, which the shell starts in.
 struct Names {
     Names() : base(scratch::make("tindle-names")) {}
-    ~Names() { scratch::remove_tree(base); }
+    ~Names()
+    {
+        scratch::remove_tree(base);
+    }
     std::string base;
 };
 
@@ -54,7 +57,7 @@ const struct {
     // A title sequence: ESC ] 0 ; TEXT BEL.
     {"x\x1b]0;owned\x07", "C", "x^[]0;owned^G"},
     {"t\tn\x01", "C", "t^In^A"},
-    {"d\x7f" "e", "C", "d^?e"},
+    {"d\177e", "C", "d^?e"},
     // The C1 control CSI, in UTF-8 and alone; cat -v's forms, byte by byte.
     {"c\xc2\x9bq", "C.UTF-8", "cM-BM-^[q"},
     {"c\xc2\x9bq", "C", "cM-BM-^[q"},
@@ -123,7 +126,7 @@ TEST(Visible, ACompletionListShowsControlBytesOfTheNamesVisibly)
         std::vector<std::string> shown;
     } rows[] = {
         {"C",
-         {"a\x1b]0;t\x07", "a\x07" "b", "ab\x9b", "ad\xc2\x9b"},
+         {"a\x1b]0;t\x07", "a\007b", "ab\x9b", "ad\xc2\x9b"},
          {"a^[]0;t^G", "a^Gb", "abM-^[", "adM-BM-^["}},
         {"C.UTF-8",
          {"a\x1b]0;t\x07", "ab\x9b", "ad\xc2\x9b", "a\xc3\xa9"},
