@@ -178,10 +178,18 @@ TEST_F(Process, StartUpRecordsTheSignalsItFinds)
         signal(SIGXFSZ, SIG_DFL);
         ox_process_init();
         // Only what exec would hand on wrong: SIGINT ignored here but wanted at
-        // its default, SIGXFSZ ignored by the shell, SIGCHLD put back to ignored.
+        // its default, SIGXFSZ ignored by the shell, SIGCHLD put back to ignored;
+        // and every handler (a sanitizer's here), which a child must not run.
+        unsigned long long handled = 0;
+        for (int sig = 1; sig < 32; sig++) {
+            struct sigaction now = {};
+            if (sigaction(sig, nullptr, &now) == 0 && now.sa_handler != SIG_DFL &&
+                now.sa_handler != SIG_IGN)
+                handled |= set_of({sig});
+        }
         const t_child_setup *setup = ox_child_setup_default();
-        const bool ok =
-            setup->to_default == set_of({SIGINT, SIGXFSZ}) && setup->to_ignore == set_of({SIGCHLD});
+        const bool ok = setup->to_default == (set_of({SIGINT, SIGXFSZ}) | handled) &&
+                        setup->to_ignore == set_of({SIGCHLD});
         struct sigaction chld = {};
         sigaction(SIGCHLD, nullptr, &chld);
         _exit(ok && chld.sa_handler == SIG_DFL ? 0 : 1);
