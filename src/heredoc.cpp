@@ -1,10 +1,12 @@
-// Here-documents, read in a child while the shell waits for it.
+// Here-documents: read by the shell itself, or at a terminal in a child
+// while the shell waits for it.
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "edit.h"
@@ -210,31 +212,57 @@ int ox_heredoc_creator(const char *stop, int pipe_fd, int mem_fd, int mem_error)
     return 1;
 }
 
-// The reader is a child, as a document typed at the terminal is read with
-// Readline there while the shell waits and its keys act on the child.
-int ox_heredoc(const char *stop)
+namespace
+{
+
+// The document a child or the shell has written, as its command reads it:
+// the memory file when it holds the document, else the pipe. The write end
+// is closed; the other descriptor too.
+int ox_doc_handed(int fds[2], int mem_fd)
+{
+    close(fds[1]);
+    if (mem_fd != -1 && lseek(mem_fd, 0, SEEK_END) > 0) {
+        close(fds[0]);
+        lseek(mem_fd, 0, SEEK_SET);
+        return mem_fd;
+    }
+    if (mem_fd != -1)
+        close(mem_fd);
+    return fds[0];
+}
+
+void ox_doc_discard(int fds[2], int mem_fd)
+{
+    ox_close_pair(fds);
+    if (mem_fd != -1)
+        close(mem_fd);
+}
+
+// At a terminal the reader is a child: Readline reads the document there
+// while the shell waits, and the keys act on the child.
+int ox_doc_by_child(const char *stop, int fds[2], int mem_fd, int mem_error)
 {
     if (g_mark == nullptr) {
         void *shared = mmap(nullptr, sizeof(t_doc_mark), PROT_READ | PROT_WRITE,
                             MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-        if (shared == MAP_FAILED)
-            return ox_doc_failed(stop, ox_strerror(errno));
+        if (shared == MAP_FAILED) {
+            const int err = errno;
+            ox_doc_discard(fds, mem_fd);
+            return ox_doc_failed(stop, ox_strerror(err));
+        }
         g_mark = static_cast<t_doc_mark *>(shared);
     }
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) == -1)
-        return ox_doc_failed(stop, ox_strerror(errno));
-    const int mem_fd = memfd_create("heredoc", MFD_CLOEXEC);
-    const int mem_error = mem_fd == -1 ? errno : 0;
     g_mark->reached = 0;
-    ox_reader_share();
+    // A reader killed halfway leaves the terminal as Readline set it for
+    // typing (no echo); the shell's own Readline would take that for the
+    // terminal's wish and show nothing of what is typed next.
+    struct termios modes;
+    const bool have_modes = tcgetattr(0, &modes) == 0;
     const t_child reader = {0, 1, nullptr, nullptr, nullptr};
     const pid_t pid = ox_fork(&reader, kFork, nullptr);
     if (pid == -1) {
         const int err = errno;
-        ox_close_pair(fds);
-        if (mem_fd != -1)
-            close(mem_fd);
+        ox_doc_discard(fds, mem_fd);
         return ox_doc_failed(stop, ox_strerror(err));
     }
     // In the child: read the document, then end; never back into the shell.
@@ -245,30 +273,40 @@ int ox_heredoc(const char *stop)
     *ox_get_heredoc() = pid;
     const int status = ox_wait(pid);
     *ox_get_heredoc() = 0;
-    close(fds[1]);
-    ox_input_adopt();
-    if (status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-        // The memory file holds the document, or it went into the pipe.
-        if (mem_fd != -1 && lseek(mem_fd, 0, SEEK_END) > 0) {
-            close(fds[0]);
-            lseek(mem_fd, 0, SEEK_SET);
-            return mem_fd;
-        }
-        if (mem_fd != -1)
-            close(mem_fd);
-        return fds[0];
-    }
-    close(fds[0]);
-    if (mem_fd != -1)
-        close(mem_fd);
+    if (status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        return ox_doc_handed(fds, mem_fd);
+    ox_doc_discard(fds, mem_fd);
     if (status != -1 && WIFEXITED(status))
         return kDocFailed;
+    if (have_modes)
+        tcsetattr(0, TCSADRAIN, &modes);
     // Ended partway: what it had not read of the document is not commands.
     ox_eprintf("tindle: here-document: reader ended by signal %d\n",
                status != -1 && WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     if (!g_mark->reached)
         ox_doc_drop(stop);
     return kDocFailed;
+}
+
+} // namespace
+
+// Without a terminal (a script, a pipe, -c text) the shell reads the
+// document itself, into the same pipe or memory file a child would fill:
+// no keys act on it, and a child would only cost a fork and a wait.
+int ox_heredoc(const char *stop)
+{
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) == -1)
+        return ox_doc_failed(stop, ox_strerror(errno));
+    const int mem_fd = memfd_create("heredoc", MFD_CLOEXEC);
+    const int mem_error = mem_fd == -1 ? errno : 0;
+    if (ox_interactive())
+        return ox_doc_by_child(stop, fds, mem_fd, mem_error);
+    if (ox_heredoc_creator(stop, fds[1], mem_fd != -1 ? mem_fd : kNoFd, mem_error) != 0) {
+        ox_doc_discard(fds, mem_fd);
+        return kDocFailed;
+    }
+    return ox_doc_handed(fds, mem_fd);
 }
 
 void ox_heredoc_skip(const char *stop)

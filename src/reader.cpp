@@ -2,7 +2,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/ioctl.h>
-#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,10 +32,6 @@ enum : int { kUnknown, kSeekable, kPipe, kSocket, kByBytes, kText };
 // What the reader holds of the input. With peeked set, buf is a copy of the
 // first len bytes still waiting in the input, pos of them taken; without,
 // buf[pos, len) are bytes taken and not yet served.
-//
-// The state lives in memory shared with the here-document reader, a child
-// that reads the same input: when it ends, however it ends, the shell goes
-// on from the next byte it did not hand out.
 struct s_ahead {
     size_t pos;
     size_t len;
@@ -44,7 +39,6 @@ struct s_ahead {
     int fd;
     int kind;       // asked at the first read after a hand-back
     int peeked;     // buf is a copy of bytes still in the input
-    int partial;    // a line was being read across refills: its rest is no line
     size_t text_at; // the next byte of the text not yet in buf, for kText
     int batch;      // the lines of a document: taken from the input in batches
     size_t owed;    // in a batch: served bytes of the copy, from owed_at, not taken yet
@@ -55,7 +49,7 @@ struct s_ahead {
 };
 typedef s_ahead t_ahead;
 
-t_ahead g_own = {0, 0, kFirstRead, -1, kUnknown, 0, 0, 0, 0, 0, 0, 0, 0, {}};
+t_ahead g_own = {0, 0, kFirstRead, -1, kUnknown, 0, 0, 0, 0, 0, 0, 0, {}};
 t_ahead *g_ahead = &g_own;
 
 // A pipe of the reader's own, empty between uses: peeks are copied through
@@ -371,35 +365,6 @@ void ox_reader_init(int interactive)
     g_interactive = interactive;
 }
 
-void ox_reader_share(void)
-{
-    if (g_ahead != &g_own)
-        return;
-    void *shared =
-        mmap(nullptr, sizeof(t_ahead), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    // Without it the shell reads on as well: only a reader child that dies
-    // halfway would leave it at the wrong place.
-    if (shared == MAP_FAILED)
-        return;
-    t_ahead *a = static_cast<t_ahead *>(shared);
-    a->pos = g_own.pos;
-    a->len = g_own.len;
-    a->want = g_own.want;
-    a->fd = g_own.fd;
-    a->kind = g_own.kind;
-    a->peeked = g_own.peeked;
-    a->partial = g_own.partial;
-    a->text_at = g_own.text_at;
-    a->batch = g_own.batch;
-    a->owed = g_own.owed;
-    a->owed_at = g_own.owed_at;
-    a->spoiled = g_own.spoiled;
-    a->packets = g_own.packets;
-    for (size_t i = 0; i < g_own.len; i++)
-        a->buf[i] = g_own.buf[i];
-    g_ahead = a;
-}
-
 void ox_reader_script_text(const char *text, size_t len)
 {
     g_text = text;
@@ -483,14 +448,6 @@ void ox_input_sync(void)
     a->kind = kUnknown;
 }
 
-void ox_input_adopt(void)
-{
-    if (!g_ahead->partial)
-        return;
-    char *rest = ox_read_line(g_ahead->fd);
-    free(rest);
-}
-
 char *ox_read_line(int fd)
 {
     t_ahead *a = g_ahead;
@@ -534,9 +491,7 @@ char *ox_read_line(int fd)
             break;
         }
         a->pos = a->len;
-        a->partial = 1;
     }
-    a->partial = 0;
     if (lost) {
         ox_malloc_failed();
         g_failed = ENOMEM;

@@ -10,9 +10,6 @@
 // Called once at start-up: whether standard input is a terminal (never
 // asked again).
 void ox_reader_init(int interactive);
-// Puts the reader's state in memory shared with the children that will read
-// the same input (the here-document reader), the first time one is made.
-void ox_reader_share(void);
 // The script is standard input unless the shell was given a text (-c; the
 // text must live as long as the shell) or a file's descriptor.
 void ox_reader_script_text(const char *text, size_t len);
@@ -47,6 +44,4 @@ int ox_input_batch(int on);
 // Gives back to the input what ox_read_line has read ahead of the lines it
 // handed out.
 void ox_input_sync(void);
-// After a child that read from the input has ended: the shell goes on where
-// it stopped, past the rest of a line it was halfway through.
-void ox_input_adopt(void);
+

@@ -676,6 +676,17 @@ std::optional<Expect> stage_rule(const Row &row, const Where &w)
         return e;
     case alloc::kOutfile:
     case alloc::kInfile: {
+        if (stage == alloc::kInfile && w.has(alloc::kHeredoc)) {
+            // The shell reads the document itself: one it cannot hold whole (a
+            // line, or the document) is read on to its delimiter, said why of, and
+            // the line dropped; its command never runs.
+            e = {.result = 0, .status = 1, .out = ""};
+            e.err = std::string(w.has(alloc::kReadLine) ? kMallocMsg : "") +
+                    "tindle: here-document: Cannot allocate memory\n";
+            e.file = row.file_opened;
+            e.stdin_offset = kAfterDoc;
+            return e;
+        }
         // Word tables of the check, the opening and the cut, in this order.
         const alloc::Frame *split = w.find(alloc::kSplitQuoted);
         if (split == nullptr || w.depth != 2)
@@ -878,7 +889,7 @@ std::vector<Row> redirection_rows()
          .status = 0,
          .heredoc = true,
          .single_program = true,
-         .messages = {"cat: *"}},
+         .messages = {"cat: *", "tindle: here-document: *"}},
         // The input goes to the first command, the output to the last.
         {.line = "cat < in.txt | cat > copy",
          .out = "",
@@ -911,7 +922,7 @@ std::vector<Row> redirection_rows()
          .file_cut = "",
          .heredoc = true,
          .single_program = true,
-         .messages = {"cat: *"}},
+         .messages = {"cat: *", "tindle: here-document: *"}},
         // The document is read, then replaced by the file.
         {.line = "cat << EOF < in.txt",
          .out = kInText,
@@ -920,7 +931,7 @@ std::vector<Row> redirection_rows()
          .status = 0,
          .heredoc = true,
          .single_program = true,
-         .messages = {"cat: *"}},
+         .messages = {"cat: *", "tindle: here-document: *"}},
         // Nothing is left to run: the file is only created, the status stays.
         {.line = "> out",
          .out = "",
@@ -1214,10 +1225,10 @@ std::vector<Where> child_failures(const alloc::ChildReport &kids)
     return std::vector<Where>(kids.where, kids.where + n);
 }
 
-// The children the shell makes: a program's, which is vfork's or fork's until
-// it execs and allocates nothing there (its environment table is made before
-// the fork, so that a vfork child never touches the shell's heap), and the
-// here-document's reader, which reads and holds the document.
+// The children the shell makes without a terminal: a program's, which is
+// vfork's or fork's until it execs and allocates nothing there (its
+// environment table is made before the fork, so that a vfork child never
+// touches the shell's heap). A here-document is read by the shell itself.
 TEST(AllocFailure, Children)
 {
     const std::vector<Row> rows = {
@@ -1228,27 +1239,14 @@ TEST(AllocFailure, Children)
          .result = 0,
          .status = 0},
         {.line = "echo hi | cat", .out = "hi\n", .err = "", .result = 0, .status = 0},
-        // The here-document's reader runs in a child too. A document it
-        // cannot hold whole (a line, or the document itself) fails the line:
-        // the reader reads on to the delimiter, says why, and cat never runs
-        // (status 1).
+        // Without a terminal the shell reads a document itself: no child reads
+        // it, and cat allocates nothing before it execs.
         {.line = "cat << EOF",
          .out = "doc line\n",
          .err = "",
          .result = 0,
          .status = 0,
-         .heredoc = true,
-         .messages = {"cat: *", "tindle: here-document: *"},
-         .child_rule = [](const alloc::ChildReport &kids) -> std::optional<Expect> {
-             bool line_lost = false;
-             for (const Where &w : child_failures(kids))
-                 line_lost = line_lost || w.find(alloc::kReadLine) != nullptr;
-             Expect e{.result = 0, .status = 1, .out = ""};
-             e.err = std::string(line_lost ? kMallocMsg : "") +
-                     "tindle: here-document: Cannot allocate memory\n";
-             e.stdin_offset = kAfterDoc;
-             return e;
-         }},
+         .heredoc = true},
     };
     long runs = 0;
     for (const Row &row : rows) {

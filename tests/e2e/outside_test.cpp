@@ -413,10 +413,11 @@ TEST(Outside, AHereDocumentThatCannotBeReadIsNeverRunAsCommands)
              {{"out", ""}},
              {},
              few_fds},
-            {"no reader can be started",
+            // The shell reads the document itself: only the command cannot start.
+            {"no process for the command: the document is read all the same",
              script,
              "after 1\n",
-             "tindle: here-document: Resource temporarily unavailable\n",
+             "tindle: fork failed: Resource temporarily unavailable\n",
              0,
              {},
              {{"out", ""}},
@@ -434,7 +435,7 @@ TEST(Outside, AHereDocumentThatCannotBeReadIsNeverRunAsCommands)
             {"every document of the line",
              "cat << A << B\na\nA\nb\nB\necho after $?\n",
              "after 1\n",
-             "tindle: here-document: Resource temporarily unavailable\n",
+             "tindle: fork failed: Resource temporarily unavailable\n",
              0,
              {},
              {},
@@ -444,20 +445,20 @@ TEST(Outside, AHereDocumentThatCannotBeReadIsNeverRunAsCommands)
     }
 }
 
-TEST(Outside, AHereDocumentWhoseReaderDiesIsNeverRunAsCommands)
+// Without a terminal no child reads a document: while the shell waits for its lines, it has
+// none (a reader that dies halfway can only be met at a terminal, where one reads).
+TEST(Outside, WithoutATerminalTheShellReadsADocumentItself)
 {
     Options opt;
     opt.stdin_pipe = true;
     opt.pause_after = "line1\n";
     opt.at_pause = [](pid_t shell) {
-        const pid_t reader = sleeping_child(shell, 5000);
-        ASSERT_GT(reader, 0) << "no reader child";
-        kill(reader, SIGKILL);
+        EXPECT_EQ(sleeping_child(shell, 300), -1) << "a child reads the document";
     };
-    e2e::check_all({{"killed halfway",
+    e2e::check_all({{"no child while the lines come",
                      "cat << E\nline1\necho INJECTED\nE\necho after $?\n",
-                     "after 1\n",
-                     "tindle: here-document: reader ended by signal 9\n",
+                     "line1\necho INJECTED\nafter 0\n",
+                     "",
                      0,
                      {},
                      {},

@@ -5,6 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
+#include <fstream>
+#include <filesystem>
+#include <cstdio>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -256,6 +261,56 @@ TEST(HeredocPrompt, AfterTheDocumentTheKeysActAsAtThePrompt)
         EXPECT_EQ(s.wait_exit(), 0);
         EXPECT_EQ(count(without_dir(s), "pb"), pbs) << ptyt::visible(s.screen());
     }
+}
+
+// The child of `parent` that waits in a read (the document's reader), or -1 after timeout_ms.
+pid_t reader_of(pid_t parent, int timeout_ms)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::error_code ec;
+        for (const auto &e : std::filesystem::directory_iterator("/proc", ec)) {
+            std::ifstream f(e.path() / "stat");
+            std::string stat;
+            if (!f || !std::getline(f, stat))
+                continue;
+            const auto close = stat.rfind(')');
+            int ppid = 0;
+            char state = 0;
+            if (close != std::string::npos &&
+                std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 &&
+                ppid == parent && state == 'S')
+                return std::stoi(e.path().filename().string());
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return -1;
+}
+
+// At a terminal a child reads the document. Killed halfway, the shell says so, reads the rest
+// of the document itself and drops it: its lines are never commands.
+TEST(HeredocPrompt, AReaderKilledHalfwayLeavesNoLineToRunAsACommand)
+{
+    ptyt::Session s;
+    const std::string prompt = s.dir() + "$ ";
+    ASSERT_TRUE(s.expect(prompt));
+    s.send("cat << E\r");
+    ASSERT_TRUE(s.expect(kDocPrompt));
+    s.send("line1\r");
+    ASSERT_TRUE(s.expect(kDocPrompt));
+    const pid_t reader = reader_of(s.pid(), 5000);
+    ASSERT_GT(reader, 0) << "no reader child";
+    kill(reader, SIGKILL);
+    EXPECT_TRUE(s.expect("tindle: here-document: reader ended by signal 9\r\n> "));
+    s.send("echo INJECTED\r");
+    ASSERT_TRUE(s.expect(kDocPrompt));
+    s.send("E\r");
+    ASSERT_TRUE(s.expect(prompt));
+    s.send("echo after $?\r");
+    EXPECT_TRUE(s.expect("\nafter 1\r\n"));
+    EXPECT_EQ(s.screen().find("\nINJECTED"), std::string::npos) << ptyt::visible(s.screen());
+    s.send(kCtrlD);
+    EXPECT_EQ(s.wait_exit(), 0);
 }
 
 } // namespace

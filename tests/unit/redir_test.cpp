@@ -505,6 +505,8 @@ TEST(RedirHeredoc, Table)
                 Deadline deadline(30);
                 err = ox_capture_fd(2, [&] { fd = ox_infile(&data, line.data()); }).bytes;
             }
+            // What the shell read ahead goes back, as before the command starts.
+            ox_input_sync();
             line.resize(std::char_traits<char>::length(line.c_str()));
 
             ASSERT_GT(fd, 2);
@@ -547,6 +549,7 @@ TEST(RedirHeredoc, TenMebibytesArriveIntact)
         Deadline deadline(60);
         fd = ox_heredoc("EOF");
     }
+    ox_input_sync();
     ASSERT_GT(fd, 2);
     EXPECT_EQ(fd_target(fd).rfind("/memfd:heredoc", 0), 0u) << fd_target(fd);
     EXPECT_EQ(lseek(fd, 0, SEEK_CUR), 0);
@@ -557,8 +560,9 @@ TEST(RedirHeredoc, TenMebibytesArriveIntact)
     EXPECT_EQ(in.rest(), "after\n");
 }
 
-// While the child reads, its pid is in the slot; once it is reaped, 0.
-TEST(RedirHeredoc, SlotHoldsTheChildWhileItReads)
+// Without a terminal the shell reads the document itself: no child is made, the slot stays 0
+// while it waits for the lines, and the lines come as they are written.
+TEST(RedirHeredoc, WithoutATerminalNoChildReads)
 {
     Scratch scratch;
     int ends[2];
@@ -567,19 +571,15 @@ TEST(RedirHeredoc, SlotHoldsTheChildWhileItReads)
     dup2(ends[0], 0);
     close(ends[0]);
 
-    std::atomic<int> seen{0};
-    std::atomic<bool> alive{false};
-    // The child cannot end before this thread writes, so the shell is
-    // waiting in the meantime.
+    std::atomic<int> slot_seen{-1};
+    std::atomic<bool> child_seen{false};
+    // The shell cannot reach the delimiter before this thread writes it.
     std::thread feeder([&] {
-        std::atomic_ref<int> slot(*ox_get_heredoc());
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (slot.load() == 0 && std::chrono::steady_clock::now() < give_up)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        seen = slot.load();
-        alive = seen > 0 && seen != getpid() && kill(seen, 0) == 0;
-        const std::string text = "doc\nEOF\n";
-        EXPECT_EQ(write(ends[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        EXPECT_EQ(write(ends[1], "doc\n", 4), 4);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        slot_seen = std::atomic_ref<int>(*ox_get_heredoc()).load();
+        child_seen = waitpid(-1, nullptr, WNOHANG) != -1 || errno != ECHILD;
+        EXPECT_EQ(write(ends[1], "EOF\n", 4), 4);
         close(ends[1]);
     });
     int fd;
@@ -588,13 +588,12 @@ TEST(RedirHeredoc, SlotHoldsTheChildWhileItReads)
         fd = ox_heredoc("EOF");
     }
     feeder.join();
+    ox_input_sync();
     dup2(saved, 0);
     close(saved);
 
-    EXPECT_TRUE(alive) << "slot held " << seen.load();
-    EXPECT_EQ(*ox_get_heredoc(), 0);
-    EXPECT_EQ(ox_get_heredoc(), ox_get_heredoc());
-    EXPECT_EQ(waitpid(seen, nullptr, WNOHANG), -1) << "the child was not reaped";
+    EXPECT_EQ(slot_seen.load(), 0);
+    EXPECT_FALSE(child_seen.load()) << "a child was made to read the document";
     ASSERT_GT(fd, 2);
     EXPECT_EQ(read_all(fd), "doc\n");
     close(fd);
