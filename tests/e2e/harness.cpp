@@ -244,170 +244,197 @@ bool Run::exists(const std::string &rel) const
     return lstat((dir + "/" + rel).c_str(), &st) == 0;
 }
 
-std::unique_ptr<Run> run(const std::string &script, const Options &opt)
+namespace
 {
-    auto run = std::make_unique<Run>();
-    run->r = Result{"", "", -1, false};
-    // A write to a shell that has stopped reading must not end the test process.
-    std::signal(SIGPIPE, SIG_IGN);
 
-    run->dir = make_scratch();
-    if (run->dir.empty()) {
-        fail_run(*run, "mkdtemp");
-        return run;
+// What a run holds while the shell runs: its descriptors, its processes and the memcheck log
+// directory. Whatever is still held when it goes goes with it, on every way out of run().
+struct Held {
+    int in_read = -1, in_write = -1, out = -1, err = -1;
+    int out_child = -1, err_child = -1; // the ends the shell writes, closed once it has them
+    pid_t pid = -1;                     // the shell, until reaped
+    std::vector<pid_t> writers;         // of the FIFOs
+    std::string log_dir;                // memcheck's, when under valgrind
+    Held() = default;
+    Held(const Held &) = delete;
+    Held &operator=(const Held &) = delete;
+    ~Held()
+    {
+        for (int *fd : {&in_read, &in_write, &out, &err, &out_child, &err_child})
+            close_fd(*fd);
+        if (pid > 0) {
+            kill(-pid, SIGKILL);
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        stop_fifo_writers(writers);
+        if (!log_dir.empty())
+            remove_tree(log_dir);
+    }
+};
+
+// The argument and environment vectors of one start, made before fork.
+struct Start {
+    std::vector<std::string> args, env;
+    std::string path; // what is executed; args[0] may be another name
+    long long timeout_ms = 0;
+};
+
+// The scratch directory, its files, the standard input and the output pipes. False (after a
+// test failure) when one cannot be had.
+bool prepare(Run &run, const std::string &script, const Options &opt, Held &held)
+{
+    run.dir = make_scratch();
+    if (run.dir.empty()) {
+        fail_run(run, "mkdtemp");
+        return false;
     }
     for (const auto &[rel, content] : opt.files) {
-        if (rel.empty() || rel[0] == '/' || !write_file(run->dir + "/" + rel, content)) {
+        if (rel.empty() || rel[0] == '/' || !write_file(run.dir + "/" + rel, content)) {
             ADD_FAILURE() << "e2e harness: cannot make the file " << rel;
-            return run;
+            return false;
         }
     }
-
     // Standard input: a regular file unlinked at once, so the scratch directory shows only
-    // what the case made; or a pipe fed from the poll loop below.
-    int in_read = -1, in_write = -1;
+    // what the case made; or a pipe fed by feed_and_collect.
     if (opt.stdin_pipe) {
         int p[2];
         if (pipe2(p, O_CLOEXEC | (opt.packets ? O_DIRECT : 0)) != 0) {
-            fail_run(*run, "pipe2");
-            return run;
+            fail_run(run, "pipe2");
+            return false;
         }
-        in_read = p[0];
-        in_write = p[1];
-        fcntl(in_write, F_SETFL, O_NONBLOCK);
+        held.in_read = p[0];
+        held.in_write = p[1];
+        fcntl(held.in_write, F_SETFL, O_NONBLOCK);
     } else {
-        const std::string path = run->dir + "/.e2e-stdin";
+        const std::string path = run.dir + "/.e2e-stdin";
         if (!write_file(path, script)) {
-            fail_run(*run, "stdin file");
-            return run;
+            fail_run(run, "stdin file");
+            return false;
         }
-        in_read = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        held.in_read = open(path.c_str(), O_RDONLY | O_CLOEXEC);
         unlink(path.c_str());
-        if (in_read < 0) {
-            fail_run(*run, "open stdin file");
-            return run;
+        if (held.in_read < 0) {
+            fail_run(run, "open stdin file");
+            return false;
         }
     }
-
     int out_p[2], err_p[2];
     if (pipe2(out_p, O_CLOEXEC) != 0) {
-        fail_run(*run, "pipe2");
-        close_fd(in_read);
-        close_fd(in_write);
-        return run;
+        fail_run(run, "pipe2");
+        return false;
     }
+    held.out = out_p[0];
+    held.out_child = out_p[1];
     if (pipe2(err_p, O_CLOEXEC) != 0) {
-        fail_run(*run, "pipe2");
-        close_fd(in_read);
-        close_fd(in_write);
-        close(out_p[0]);
-        close(out_p[1]);
-        return run;
+        fail_run(run, "pipe2");
+        return false;
     }
+    held.err = err_p[0];
+    held.err_child = err_p[1];
+    return true;
+}
 
-    // Everything the child needs is made before fork.
+// What to execute: the shell, or valgrind with the shell. Under memcheck the log goes to a
+// directory of its own, so that the shell's outputs and its scratch directory hold only what
+// the case made. The preloaded library takes away what valgrind adds to the shell's start, so
+// the shell sees the case's environment and descriptors (a case cannot set LD_PRELOAD itself
+// there).
+bool plan(const Run &run, const Options &opt, Start &start, Held &held)
+{
     const std::string binary = opt.binary.empty() ? TINDLE_BIN : opt.binary;
-    std::vector<std::string> env = environment(opt, run->dir);
-    std::vector<std::string> args = {binary};
-    args.insert(args.end(), opt.args.begin(), opt.args.end());
-    // Under memcheck the log goes to a directory of its own, so that the shell's outputs and
-    // its scratch directory hold only what the case made. The preloaded library takes away
-    // what valgrind adds to the shell's start, so the shell sees the case's environment and
-    // descriptors (a case cannot set LD_PRELOAD itself there).
-    std::string log_dir;
-    long long timeout_ms = opt.timeout_ms;
+    start.env = environment(opt, run.dir);
+    start.args = {binary};
+    start.timeout_ms = opt.timeout_ms;
     if (under_valgrind() && is_shell(binary)) {
         const std::string valgrind = valgrind_path();
-        log_dir = make_scratch("tindle-memcheck");
-        if (valgrind.empty() || log_dir.empty()) {
+        held.log_dir = make_scratch("tindle-memcheck");
+        if (valgrind.empty() || held.log_dir.empty()) {
             ADD_FAILURE() << "e2e harness: TINDLE_E2E_VALGRIND=1 but "
                           << (valgrind.empty() ? "no valgrind on PATH" : "no log directory");
-            close_fd(in_read);
-            close_fd(in_write);
-            close(out_p[0]);
-            close(out_p[1]);
-            close(err_p[0]);
-            close(err_p[1]);
-            return run;
+            return false;
         }
-        args = valgrind_argv(valgrind, log_dir, binary);
-        args.insert(args.end(), opt.args.begin(), opt.args.end());
-        env.push_back("LD_PRELOAD=" TINDLE_E2E_UNPRELOAD);
-        timeout_ms *= kValgrindSlowdown;
+        start.args = valgrind_argv(valgrind, held.log_dir, binary);
+        start.env.push_back("LD_PRELOAD=" TINDLE_E2E_UNPRELOAD);
+        start.timeout_ms *= kValgrindSlowdown;
     }
-    std::vector<char *> envp;
-    for (auto &e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const std::string path = args[0];
-    if (log_dir.empty() && !opt.argv0.empty())
-        args[0] = opt.argv0;
-    std::vector<char *> argv;
-    for (auto &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+    start.args.insert(start.args.end(), opt.args.begin(), opt.args.end());
+    start.path = start.args[0];
+    if (held.log_dir.empty() && !opt.argv0.empty())
+        start.args[0] = opt.argv0;
+    return true;
+}
 
-    const std::vector<pid_t> writers = start_fifo_writers(run->dir, opt);
-    child::Setup start;
-    start.dir = run->dir.c_str();
-    start.path = path.c_str();
-    start.argv = argv.data();
-    start.envp = envp.data();
-    start.in = in_read;
-    start.out = out_p[1];
-    start.err = err_p[1];
-    start.new_session = true;
-    start.ignored = &opt.ignored;
-    start.limits = &opt.limits;
-    start.closed = &opt.closed;
-    start.who = "e2e harness";
-    const pid_t pid = fork();
-    if (pid == 0)
-        child::exec_child(start);
-    close_fd(in_read);
-    close(out_p[1]);
-    close(err_p[1]);
-    int out_fd = out_p[0], err_fd = err_p[0];
-    if (pid < 0) {
-        fail_run(*run, "fork");
-        stop_fifo_writers(writers);
-        close_fd(in_write);
-        close_fd(out_fd);
-        close_fd(err_fd);
-        if (!log_dir.empty())
-            remove_tree(log_dir);
-        return run;
+std::vector<char *> pointers(std::vector<std::string> &strings)
+{
+    std::vector<char *> v;
+    for (auto &s : strings)
+        v.push_back(s.data());
+    v.push_back(nullptr);
+    return v;
+}
+
+// Forks the shell with the prepared descriptors on 0, 1 and 2, after the FIFOs' writers.
+bool launch(Run &run, const Options &opt, Start &start, Held &held)
+{
+    std::vector<char *> argv = pointers(start.args), envp = pointers(start.env);
+    held.writers = start_fifo_writers(run.dir, opt);
+    child::Setup setup;
+    setup.dir = run.dir.c_str();
+    setup.path = start.path.c_str();
+    setup.argv = argv.data();
+    setup.envp = envp.data();
+    setup.in = held.in_read;
+    setup.out = held.out_child;
+    setup.err = held.err_child;
+    setup.new_session = true;
+    setup.ignored = &opt.ignored;
+    setup.limits = &opt.limits;
+    setup.closed = &opt.closed;
+    setup.who = "e2e harness";
+    held.pid = fork();
+    if (held.pid == 0)
+        child::exec_child(setup);
+    close_fd(held.in_read);
+    close_fd(held.out_child);
+    close_fd(held.err_child);
+    if (held.pid < 0) {
+        fail_run(run, "fork");
+        return false;
     }
-    fcntl(out_fd, F_SETFL, O_NONBLOCK);
-    fcntl(err_fd, F_SETFL, O_NONBLOCK);
+    fcntl(held.out, F_SETFL, O_NONBLOCK);
+    fcntl(held.err, F_SETFL, O_NONBLOCK);
+    return true;
+}
 
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+// Feeds the script (when on a pipe) and reads both outputs together, so that neither pipe can
+// fill up and stall the shell, until both end or the deadline passes. They end only when every
+// process holding them has ended, a leaked descriptor included.
+void feed_and_collect(Run &run, const std::string &script, const Options &opt, Held &held,
+                      Clock::time_point deadline)
+{
     std::size_t fed = 0;
     std::size_t pause_at = std::string::npos;
     std::size_t chunk = 0;
     if (!opt.pause_after.empty() && script.find(opt.pause_after) != std::string::npos)
         pause_at = script.find(opt.pause_after) + opt.pause_after.size();
-    if (in_write >= 0 && script.empty())
-        close_fd(in_write);
-    int ws = 0;
-    bool reaped = false;
-    // Read both outputs together so neither pipe can fill up and stall the shell. Both end
-    // only when every process holding them has ended, a leaked descriptor included.
-    while (out_fd >= 0 || err_fd >= 0) {
+    if (held.in_write >= 0 && script.empty())
+        close_fd(held.in_write);
+    while (held.out >= 0 || held.err >= 0) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0) {
-            run->r.timed_out = true;
+            run.r.timed_out = true;
             break;
         }
         pollfd fds[3];
         int n = 0;
         int *slot[3];
-        for (int *fd : {&out_fd, &err_fd, &in_write}) {
+        for (int *fd : {&held.out, &held.err, &held.in_write}) {
             if (*fd < 0)
                 continue;
             fds[n].fd = *fd;
-            fds[n].events = (fd == &in_write) ? POLLOUT : POLLIN;
+            fds[n].events = (fd == &held.in_write) ? POLLOUT : POLLIN;
             fds[n].revents = 0;
             slot[n] = fd;
             n++;
@@ -418,7 +445,7 @@ std::unique_ptr<Run> run(const std::string &script, const Options &opt)
         for (int i = 0; i < n; i++) {
             if (fds[i].revents == 0)
                 continue;
-            if (slot[i] == &in_write) {
+            if (slot[i] == &held.in_write) {
                 std::size_t end =
                     pause_at != std::string::npos && fed < pause_at ? pause_at : script.size();
                 if (!opt.chunks.empty()) {
@@ -426,62 +453,85 @@ std::unique_ptr<Run> run(const std::string &script, const Options &opt)
                     if (opt.chunk_pause_ms > 0)
                         usleep(static_cast<useconds_t>(opt.chunk_pause_ms) * 1000);
                 }
-                const ssize_t w = write(in_write, script.data() + fed, end - fed);
+                const ssize_t w = write(held.in_write, script.data() + fed, end - fed);
                 if (w > 0)
                     fed += static_cast<std::size_t>(w);
                 if (fed == pause_at) {
                     pause_at = std::string::npos;
                     if (opt.at_pause)
-                        opt.at_pause(pid);
+                        opt.at_pause(held.pid);
                 }
                 if ((w < 0 && errno != EAGAIN && errno != EINTR) || fed == script.size())
-                    close_fd(in_write);
+                    close_fd(held.in_write);
                 continue;
             }
             char buf[65536];
             const ssize_t got = ::read(*slot[i], buf, sizeof buf);
             if (got > 0)
-                (slot[i] == &out_fd ? run->r.out : run->r.err).append(buf, buf + got);
+                (slot[i] == &held.out ? run.r.out : run.r.err).append(buf, buf + got);
             else if (got == 0 || (errno != EAGAIN && errno != EINTR))
                 close_fd(*slot[i]);
         }
     }
-    close_fd(in_write);
-    while (!run->r.timed_out && !reaped) {
-        const pid_t w = waitpid(pid, &ws, WNOHANG);
-        if (w == pid) {
-            reaped = true;
-            break;
+    close_fd(held.in_write);
+}
+
+// Waits for the shell until the deadline, then kills its process group. Its status, when it
+// could be reaped.
+void reap(Run &run, Held &held, Clock::time_point deadline)
+{
+    int ws = 0;
+    while (!run.r.timed_out) {
+        const pid_t w = waitpid(held.pid, &ws, WNOHANG);
+        if (w == held.pid) {
+            held.pid = -1;
+            run.r.status = child::decode_status(ws);
+            return;
         }
         if (w < 0) {
-            fail_run(*run, "waitpid");
-            break;
+            fail_run(run, "waitpid");
+            return;
         }
         if (Clock::now() >= deadline)
-            run->r.timed_out = true;
+            run.r.timed_out = true;
         else
             usleep(2000);
     }
-    if (run->r.timed_out) {
-        kill(-pid, SIGKILL);
-        kill(pid, SIGKILL);
-        if (waitpid(pid, &ws, 0) == pid)
-            reaped = true;
-    }
-    close_fd(out_fd);
-    close_fd(err_fd);
-    stop_fifo_writers(writers);
-    if (reaped)
-        run->r.status = child::decode_status(ws);
-    if (!log_dir.empty()) {
-        // A run killed by the timeout (already a failure) leaves no summary.
-        if (reaped && !run->r.timed_out) {
-            const std::string log = read_log(log_dir);
-            const std::string faults = memcheck_faults(log);
-            if (!faults.empty())
-                ADD_FAILURE() << "valgrind:" << faults << " its log:\n" << log;
-        }
-        remove_tree(log_dir);
+    kill(-held.pid, SIGKILL);
+    kill(held.pid, SIGKILL);
+    if (waitpid(held.pid, &ws, 0) == held.pid)
+        run.r.status = child::decode_status(ws);
+    held.pid = -1;
+}
+
+// Under memcheck: the faults its log shows fail the test. A run killed by the timeout
+// (already a failure) leaves no summary.
+void check_memory(const Run &run, const Held &held)
+{
+    if (held.log_dir.empty() || run.r.timed_out || run.r.status < 0)
+        return;
+    const std::string log = read_log(held.log_dir);
+    const std::string faults = memcheck_faults(log);
+    if (!faults.empty())
+        ADD_FAILURE() << "valgrind:" << faults << " its log:\n" << log;
+}
+
+} // namespace
+
+std::unique_ptr<Run> run(const std::string &script, const Options &opt)
+{
+    auto run = std::make_unique<Run>();
+    run->r = Result{"", "", -1, false};
+    // A write to a shell that has stopped reading must not end the test process.
+    std::signal(SIGPIPE, SIG_IGN);
+    Held held;
+    Start start;
+    if (prepare(*run, script, opt, held) && plan(*run, opt, start, held) &&
+        launch(*run, opt, start, held)) {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(start.timeout_ms);
+        feed_and_collect(*run, script, opt, held, deadline);
+        reap(*run, held, deadline);
+        check_memory(*run, held);
     }
     return run;
 }
