@@ -105,10 +105,13 @@ fuzz:
 	@sh scripts/fuzz.sh $(FUZZ_SECONDS)
 
 # The benchmarks measure the shell that the package ships: built as `make
-# package` builds it, packaged, and taken out of the package.
+# package` builds it, packaged, and taken out of the package, against the
+# other shells Debian has (bench/run leaves out one that is missing) and the
+# limit programs, which the runner compiles statically with cc.
 BENCH_BUILD ?= build-bench
+BENCH_SHELLS ?= mksh busybox yash zsh posh fish
 bench:
-	@sh scripts/deps.sh dash time libbenchmark-dev python3 dpkg-dev file
+	@sh scripts/deps.sh dash time libbenchmark-dev python3 dpkg-dev file $(BENCH_SHELLS) gcc libc6-dev
 	@$(call configure,$(BENCH_BUILD),$(RELWITHDEBINFO) -DTINDLE_BENCH=ON -DBUILD_TESTING=OFF)
 	@cmake --build $(BENCH_BUILD) -j $(JOBS)
 	@rm -rf $(BENCH_BUILD)/tindle_*.deb $(BENCH_BUILD)/package
