@@ -16,11 +16,6 @@
 namespace
 {
 
-constexpr int kNotFoundStatus = 127;
-constexpr int kCannotRunStatus = 126;
-// A command whose input or output could not be opened is not run, and that
-// is a failure.
-constexpr int kRedirectionFailed = 1;
 
 // The built-ins, in the order they are compared; ox_own_cmd switches on the index.
 enum : int { kPwd, kEnv, kExport, kCd, kUnset, kEcho, kExit, kBuiltinCount };
@@ -275,7 +270,7 @@ int ox_own_cmd(t_data *data, t_cmd *cmd)
         break;
     case kExit: {
         const int value = ox_exit(args);
-        data->exit_code = value >= 0 ? value : 1;
+        data->exit_code = value >= 0 ? value : kStatusFailure;
         return_code = value >= 0 ? kExitAccepted : kExitRefused;
         break;
     }
@@ -285,8 +280,7 @@ int ox_own_cmd(t_data *data, t_cmd *cmd)
     // A built-in runs without a usable input or output (its writes there
     // are lost), but the line's redirection failed all the same.
     if (return_code >= 0)
-        data->exit_code = cmd->fd_in == kNoFd || cmd->fd_out == kNoFd ? kRedirectionFailed
-                                                                       : return_code;
+        data->exit_code = cmd->fd_in == kNoFd || cmd->fd_out == kNoFd ? kStatusFailure : return_code;
     // The name belongs to args; it is not released here.
     cmd->executable = nullptr;
     return return_code;
@@ -301,7 +295,7 @@ int ox_get_executable_path(t_data *data, const char *executable_name, char **pat
         *path = ox_strdup(executable_name);
         if (*path == nullptr) {
             ox_malloc_failed();
-            data->exit_code = 1;
+            data->exit_code = kStatusFailure;
             return kNotRun;
         }
         if (access(*path, X_OK) != 0) {
@@ -312,7 +306,7 @@ int ox_get_executable_path(t_data *data, const char *executable_name, char **pat
                 ox_eprintf("tindle: %s: No such file or directory\n", *path);
             else
                 ox_eprintf("tindle: %s: permission denied\n", *path);
-            data->exit_code = missing ? kNotFoundStatus : kCannotRunStatus;
+            data->exit_code = missing ? kStatusNotFound : kStatusCannotRun;
             free(*path);
             *path = nullptr;
             return kNotRun;
@@ -321,7 +315,7 @@ int ox_get_executable_path(t_data *data, const char *executable_name, char **pat
     }
     char **tab = ox_split(get_value_by_key("PATH", data->env), ':');
     if (tab == nullptr) {
-        data->exit_code = 1;
+        data->exit_code = kStatusFailure;
         return kNotRun;
     }
     for (size_t i = 0; tab[i] != nullptr && *path == nullptr; ++i) {
@@ -329,7 +323,7 @@ int ox_get_executable_path(t_data *data, const char *executable_name, char **pat
         if (temp == nullptr) {
             ox_freer_tab(tab);
             ox_malloc_failed();
-            data->exit_code = 1;
+            data->exit_code = kStatusFailure;
             return kNotRun;
         }
         if (ox_is_program(temp))
@@ -341,7 +335,7 @@ int ox_get_executable_path(t_data *data, const char *executable_name, char **pat
     if (*path != nullptr)
         return kFound;
     ox_eprintf("%s: command not found\n", executable_name);
-    data->exit_code = kNotFoundStatus;
+    data->exit_code = kStatusNotFound;
     return kNotRun;
 }
 
@@ -352,13 +346,13 @@ int ox_get_executable_path(t_data *data, const char *executable_name, char **pat
 int ox_executor(t_data *data, t_cmd *cmd, int how)
 {
     if (cmd->fd_in == kNoFd || cmd->fd_out == kNoFd) {
-        data->exit_code = kRedirectionFailed;
+        data->exit_code = kStatusFailure;
         return kNotStarted;
     }
     char **tab = env_to_strs(data->env);
     if (tab == nullptr) {
         // A program that cannot be handed its environment fails with 1.
-        data->exit_code = 1;
+        data->exit_code = kStatusFailure;
         return kStartFailed;
     }
     const t_child child = {cmd->fd_in, cmd->fd_out, cmd->executable, cmd->args, tab};
@@ -367,7 +361,7 @@ int ox_executor(t_data *data, t_cmd *cmd, int how)
     ox_freer_tab(tab);
     if (pid == -1) {
         ox_eprintf("tindle: fork failed: %s\n", ox_strerror(err));
-        data->exit_code = 1;
+        data->exit_code = kStatusFailure;
         return kStartFailed;
     }
     cmd->pid = pid;

@@ -20,10 +20,8 @@ int ox_operand_open(const char *line, const t_word *operand)
     }
     const int fd = ox_file_open_readable(ox_quote_remover(name));
     free(name);
-#ifdef TINDLE_VARIANT
-    if (fd == kNoFd)
+    if (ox_variant() && fd == kNoFd)
         ox_eprintf("tindle: %s: must be followed by an infile\n", "<");
-#endif
     return fd;
 }
 
@@ -90,22 +88,22 @@ int ox_read_doc(const char *line, const t_word *op, int drop)
 
 // Reads every here-document in turn, even one that a later input replaces,
 // and keeps only the last input open: a document, or the file the check
-// opened (kept). kRejected when memory runs out (when the word table fails,
-// no document has been read); kDocFailed when a document could not be had,
-// after which the later ones are read and dropped. kept is closed then.
+// opened (kept). kDocFailed when a document could not be had (its delimiter
+// could not even be copied: no memory), after which the later ones are read
+// and dropped. kept is closed then.
 int ox_get_infile(const char *line, const t_word *words, int kept)
 {
     int fd = kStdin;
     int failed = 0;
 
     const ssize_t last = ox_last_input(line, words);
-    for (size_t i = 0; words[i].len != 0 && words[i + 1].len != 0 && fd != kRejected; i++) {
+    for (size_t i = 0; words[i].len != 0 && words[i + 1].len != 0; i++) {
         if (!ox_is_redirection(line, &words[i], '<'))
             continue;
         ox_close_line_fd(&fd);
         if (ox_word_is(line, &words[i], "<<")) {
             fd = ox_read_doc(line, &words[i], failed);
-            failed |= fd == kDocFailed;
+            failed |= fd == kDocFailed || fd == kRejected;
         } else if (static_cast<ssize_t>(i) == last) {
             fd = kept;
             kept = kNoFd;
@@ -119,32 +117,19 @@ int ox_get_infile(const char *line, const t_word *words, int kept)
 }
 
 // Checks, reads the documents and opens, then cuts, all on one word table:
-// the line does not change before the cut.
-int ox_infile_words(t_data *data, char *line, t_word *words)
+// the line does not change before the cut. A rejection comes before any
+// document is read.
+int ox_infile_words(char *line, t_word *words)
 {
     int kept;
     const int valid = ox_infile_is_valid(line, words, &kept);
-    if (valid == kInterrupted) {
-        data->exit_code = kStatusInterrupted;
+    if (valid == kInterrupted)
         return kInterrupted;
-    }
-    if (!valid) {
-        data->exit_code = 2;
-#ifndef TINDLE_VARIANT
-        // The shell goes on: the documents it did not read are not commands.
-        ox_skip_heredocs(line);
-#endif
+    if (!valid)
         return kRejected;
-    }
     const int fd = ox_get_infile(line, words, kept);
-    // A document that could not be had leaves the command unrun: a failure.
-    if (fd == kDocFailed)
-        data->exit_code = 1;
-    if (fd == kRejected)
-        data->exit_code = 2;
-    if (fd == kRejected || fd == kDocFailed)
-        return kRejected;
-    ox_cut_words(line, '<', words);
+    if (fd != kDocFailed)
+        ox_cut_words(line, '<', words);
     return fd;
 }
 
@@ -170,16 +155,16 @@ void ox_skip_heredocs(const char *line)
 
 int ox_infile(t_data *data, char *line)
 {
+    (void)data;
     // Without a '<' anywhere there is nothing to check, open or cut.
     if (ox_strchr(line, '<') == nullptr)
         return kStdin;
     t_word *words = ox_words(line);
     if (words == nullptr) {
         ox_malloc_failed();
-        data->exit_code = 2;
         return kRejected;
     }
-    const int fd = ox_infile_words(data, line, words);
+    const int fd = ox_infile_words(line, words);
     free(words);
     return fd;
 }

@@ -15,9 +15,6 @@
 namespace
 {
 
-constexpr int kUsageError = 2;
-constexpr int kNotFound = 127;
-constexpr int kCannotRun = 126;
 
 const char kUsage[] = "usage: tindle [-eilsvx] [-o OPTION] [FILE | -c TEXT]\n"
                       "  tindle          read lines from standard input (with a prompt at a\n"
@@ -39,7 +36,7 @@ int usage_error(const char *fmt, const char *arg)
 {
     ox_eprintf(fmt, arg);
     ox_eprintf("%s", kUsage);
-    return kUsageError;
+    return kStatusRejected;
 }
 
 // The flag that -o NAME sets, or null for a name the shell does not know.
@@ -126,7 +123,7 @@ int ox_invocation(int ac, char **av, t_invocation *how)
                 if (flag == nullptr) {
                     ox_eprintf("tindle: -o %s: unknown option\n", av[i]);
                     ox_eprintf("%s", kUsage);
-                    return kUsageError;
+                    return kStatusRejected;
                 }
                 *flag = 1;
                 continue;
@@ -156,12 +153,12 @@ int ox_open_script(const char *file)
     const int err = errno;
     if (fd == -1) {
         ox_eprintf("tindle: %s: %s\n", file, ox_strerror(err));
-        return err == ENOENT ? kNotFound : kCannotRun;
+        return err == ENOENT ? kStatusNotFound : kStatusCannotRun;
     }
     if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         close(fd);
         ox_eprintf("tindle: %s: %s\n", file, ox_strerror(EISDIR));
-        return kCannotRun;
+        return kStatusCannotRun;
     }
     ox_reader_script_fd(fd);
     return -1;

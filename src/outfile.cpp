@@ -50,18 +50,12 @@ int ox_get_outfile(const char *line, const t_word *words)
 
 // Checks, opens, then cuts, all on one word table: the line does not change
 // before the cut.
-int ox_outfile_words(t_data *data, char *line, t_word *words)
+int ox_outfile_words(char *line, t_word *words)
 {
-    if (!ox_outfile_is_valid(line, words)) {
-        data->exit_code = 2;
+    if (!ox_outfile_is_valid(line, words))
         return kRejected;
-    }
     const int fd = ox_get_outfile(line, words);
-    if (fd == kRejected)
-        data->exit_code = 2;
-    else if (fd == kInterrupted)
-        data->exit_code = kStatusInterrupted;
-    else
+    if (fd != kRejected && fd != kInterrupted)
         ox_cut_words(line, '>', words);
     return fd;
 }
@@ -70,16 +64,16 @@ int ox_outfile_words(t_data *data, char *line, t_word *words)
 
 int ox_outfile(t_data *data, char *line)
 {
+    (void)data;
     // Without a '>' anywhere there is nothing to check, open or cut.
     if (ox_strchr(line, '>') == nullptr)
         return kStdout;
     t_word *words = ox_words(line);
     if (words == nullptr) {
         ox_malloc_failed();
-        data->exit_code = 2;
         return kRejected;
     }
-    const int fd = ox_outfile_words(data, line, words);
+    const int fd = ox_outfile_words(line, words);
     free(words);
     return fd;
 }

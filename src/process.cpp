@@ -15,8 +15,6 @@ namespace
 {
 
 constexpr int kMaxSignal = 64;
-constexpr int kNotFound = 127;
-constexpr int kExecFailed = 126;
 
 // The signals the shell may set itself: here at start, or for a terminal.
 constexpr int kTouched[] = {SIGINT, SIGQUIT, SIGCHLD, SIGXFSZ, SIGTERM, SIGTSTP};
@@ -134,7 +132,7 @@ void ox_child_exec(const t_child *child, const t_child_setup *setup)
     if ((child->fd_out != 1 && dup2(child->fd_out, 1) == -1) ||
         (child->fd_in != 0 && dup2(child->fd_in, 0) == -1)) {
         ox_eprintf("tindle: %s: %s\n", child->path, ox_strerror(errno));
-        _exit(kExecFailed);
+        _exit(kStatusCannotRun);
     }
     sigset_t none;
     sigemptyset(&none);
@@ -142,7 +140,7 @@ void ox_child_exec(const t_child *child, const t_child_setup *setup)
     execve(child->path, child->args, child->env);
     const int err = errno;
     ox_eprintf("tindle: %s: %s\n", child->path, ox_strerror(err));
-    _exit(err == ENOENT ? kNotFound : kExecFailed);
+    _exit(err == ENOENT ? kStatusNotFound : kStatusCannotRun);
 }
 
 pid_t ox_fork(const t_child *child, int how, const t_child_setup *setup)
@@ -211,6 +209,6 @@ void ox_child_keys_default(void)
 int ox_wait_status(int status)
 {
     if (WIFSIGNALED(status))
-        return 128 + WTERMSIG(status);
+        return kStatusSignal + WTERMSIG(status);
     return WEXITSTATUS(status);
 }

@@ -3,12 +3,16 @@
 
 #include "tindle.h"
 
-// Output stage: 1 (none), a descriptor, kNoFd, kRejected, or kInterrupted
-// (status 130 set). Cuts the redirections out of line in place.
+// The redirection stages report; the line handler gives the line's status
+// and drops its documents.
+// Output stage: 1 (none), a descriptor, kNoFd, kRejected (nothing opened
+// after the check), or kInterrupted. Cuts the redirections out of line in
+// place.
 int ox_outfile(t_data *data, char *line);
-// Input stage: 0 (none), a descriptor, kNoFd, kRejected, or kInterrupted
-// (status 130 set). Reads the line's here-documents. Cuts the redirections
-// out of line in place.
+// Input stage: 0 (none), a descriptor, kNoFd, kRejected (before any
+// here-document is read), kDocFailed (every document read, none held), or
+// kInterrupted. Reads the line's here-documents. Cuts the redirections out
+// of line in place.
 int ox_infile(t_data *data, char *line);
 // Reads the documents of a line that a redirection stage rejected before
 // they were read, and drops them: their lines are never commands.

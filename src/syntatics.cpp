@@ -101,11 +101,11 @@ int ox_empty_verif(const char *str)
 
 int ox_syntatic_verif(t_data *data, const char *str)
 {
+    // The line handler gives the status of a rejected line.
+    (void)data;
     const t_syntax found = ox_syntax_scan(str);
-    if (ox_quote_verif(&found) || ox_empty_verif(str) || ox_pipe_is_alone(&found) ||
-        ox_special_char_dub(&found)) {
-        data->exit_code = 2;
-        return 1;
-    }
-    return 0;
+    return ox_quote_verif(&found) || ox_empty_verif(str) || ox_pipe_is_alone(&found) ||
+                   ox_special_char_dub(&found)
+               ? 1
+               : 0;
 }

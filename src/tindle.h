@@ -45,13 +45,25 @@ inline bool ox_line_fd(int fd)
 // Closes *fd when it belongs to the line, and records kNoFd in its place.
 void ox_close_line_fd(int *fd);
 
-// The status of a line that Ctrl-C ended, as of a program ended by SIGINT.
-constexpr int kStatusInterrupted = 130;
+// The statuses the shell gives itself: every place that sets one says it
+// by these names.
+constexpr int kStatusOk = 0;
+constexpr int kStatusFailure = 1;   // a failure: a command not run, the shell's own
+constexpr int kStatusRejected = 2;  // a line rejected by a check; a usage error
+constexpr int kStatusCannotRun = 126;
+constexpr int kStatusNotFound = 127;
+constexpr int kStatusSignal = 128;  // plus N: ended by signal N
+// A line that Ctrl-C ended, as a program ended by SIGINT.
+constexpr int kStatusInterrupted = kStatusSignal + 2;
 
 // Results of the built-in dispatch (0 or more: the built-in's status).
 constexpr int kNotBuiltin = -1;
 constexpr int kExitAccepted = -2;
 constexpr int kExitRefused = -3;
+
+// 1 in the variant build (tindle-variant): a line rejected by a redirection
+// check ends the shell, and an unreadable "<" file gets a second line.
+bool ox_variant(void);
 
 // Writes "tindle: malloc failed\n": every allocation failure of the shell is
 // told in these words, once, by the stage that meets it.

@@ -3,5 +3,5 @@
 void ox_fail(t_data *data)
 {
     if (data->exit_code == 0)
-        data->exit_code = 1;
+        data->exit_code = kStatusFailure;
 }

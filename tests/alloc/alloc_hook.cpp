@@ -195,6 +195,7 @@ constexpr Routine kRoutines[kFnCount] = {
     {"ox_strjoin", "strjoin"},
     {"init_env", "init_env"},
     {"ox_get_user_input", "user input"},
+    {"ox_skip_heredocs", "dropped documents"},
 };
 
 // The alloc::Fn of a routine, or -1.

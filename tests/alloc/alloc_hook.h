@@ -37,6 +37,7 @@ enum Fn : int {
     kStrjoin,
     kInitEnv,
     kUserInput,
+    kSkipDocs,
     kFnCount
 };
 

@@ -166,8 +166,8 @@ int syntatic_verif(t_data *data, const char *str)
         }
         i += run - 1;
     }
-    if (refused)
-        data->exit_code = 2;
+    // The status of a refused line is the line handler's business.
+    (void)data;
     return refused ? 1 : 0;
 }
 

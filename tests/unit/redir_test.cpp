@@ -244,7 +244,8 @@ TEST(RedirOutfile, Table)
         EXPECT_EQ(kind_name(kind_of(fd, 1)), std::string(kind_name(row.kind))) << "result " << fd;
         EXPECT_EQ(line, row.after);
         EXPECT_EQ(err, row.err);
-        EXPECT_EQ(data.exit_code, row.kind == Kind::Rejected ? 2 : kOldStatus);
+        // The line handler gives a rejected line its status.
+        EXPECT_EQ(data.exit_code, kOldStatus);
         if (fd > 2) {
             EXPECT_TRUE(is_cloexec(fd));
             EXPECT_EQ(write(fd, "X\n", 2), 2);
@@ -399,10 +400,11 @@ const std::vector<InRow> kInRows = {
      "tindle: <<: must be followed by an infile\n", ""},
     {kInFiles, "cat < missing <", "cat < missing <", Kind::Rejected,
      "tindle: missing: No such file or directory\n", ""},
-    // A here-document's delimiter is never looked for as a file. The document
-    // of a rejected line is read and dropped: its lines are never commands.
+    // A here-document's delimiter is never looked for as a file. The stage
+    // reads no document of a line it rejects: the line handler drops them.
     {kInFiles, "cat << a < missing", "cat << a < missing", Kind::Rejected,
-     "tindle: missing: No such file or directory\n", "", "dropped\na\nnext line\n", "next line\n"},
+     "tindle: missing: No such file or directory\n", "", "dropped\na\nnext line\n",
+     "dropped\na\nnext line\n"},
 };
 
 TEST(RedirInfile, Table)
@@ -425,7 +427,8 @@ TEST(RedirInfile, Table)
         EXPECT_EQ(kind_name(kind_of(fd, 0)), std::string(kind_name(row.kind))) << "result " << fd;
         EXPECT_EQ(line, row.after);
         EXPECT_EQ(err, row.err);
-        EXPECT_EQ(data.exit_code, row.kind == Kind::Rejected ? 2 : kOldStatus);
+        // The line handler gives a rejected line its status.
+        EXPECT_EQ(data.exit_code, kOldStatus);
         if (fd > 2) {
             EXPECT_TRUE(is_cloexec(fd));
             EXPECT_EQ(read_all(fd), row.content);

@@ -84,21 +84,27 @@ void close_line_fds(int infile, int outfile)
 // released on every path, as it releases them.
 Stop run_stages(t_data *data, const char *line, Result *result)
 {
-    if (ox_syntatic_verif(data, line) != 0)
+    // The line handler's rules: 2 for a rejected line, 1 for a document that
+    // could not be had.
+    if (ox_syntatic_verif(data, line) != 0) {
+        data->exit_code = 2;
         return Stop::kSyntax;
+    }
     char *line_clean = ox_normalizer(line);
     if (line_clean == nullptr)
         return Stop::kSpacing;
     const std::vector<std::string> cut_out = without(words(line_clean), '>');
     const int outfile = ox_outfile(data, line_clean);
     if (outfile == kRejected) {
+        data->exit_code = 2;
         free(line_clean);
         return Stop::kOutput;
     }
     result->bad_cut |= words(line_clean) != cut_out;
     const std::vector<std::string> cut_in = without(cut_out, '<');
     const int infile = ox_infile(data, line_clean);
-    if (infile == kRejected) {
+    if (infile == kRejected || infile == kDocFailed) {
+        data->exit_code = infile == kRejected ? 2 : 1;
         close_line_fds(0, outfile);
         free(line_clean);
         return Stop::kInput;
