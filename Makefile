@@ -5,9 +5,10 @@
 # UndefinedBehaviorSanitizer (build-asan/), a bounded fuzzing run, the
 # end-to-end cases with the shell under valgrind, less the few big-data ones,
 # and a check of the package; one line a step, a step's output when it fails.
-# `make valgrind` runs every end-to-end case under valgrind, `make fuzz` fuzzes
-# for longer, `make bench` runs the benchmarks. All install missing Debian
-# packages.
+# `make valgrind` runs every end-to-end case under valgrind, `make differences
+# SHELL_TO=dash` runs the end-to-end case files under dash (or bash) and lists
+# how it differs, `make fuzz` fuzzes for longer, `make bench` runs the
+# benchmarks. All install missing Debian packages.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
@@ -16,20 +17,25 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DTINDLE_WERROR=ON
 endif
 CTEST = ctest --output-on-failure --no-tests=error -j $(JOBS)
-# Cases that move megabytes a byte at a time: half the valgrind pass's time for
-# code the other cases run too. `make valgrind` keeps them.
-VALGRIND_SLOW ?= TenMiB|TenMebibytes|LongLines|AwkwardSizes
+# The valgrind step leaves out the tests with a label that matches this
+# (ctest -LE): slow, cases that move megabytes a byte at a time, half the
+# pass's time for code the other cases run too; `make valgrind` keeps them. A
+# test says so itself: `## label: slow` in a case file, an e2e::Labelled
+# beside a C++ test.
+VALGRIND_SLOW ?= ^slow$$
 
-.PHONY: all deps build build-tests asan run package test valgrind fuzz bench clean
+.PHONY: all deps build build-tests asan run package test valgrind differences fuzz bench clean
 
 all: build
 
 # Packages only some targets need are added per target; clang-rt is the
 # sanitizer runtime of the installed clang (scripts/deps.sh).
 DEPS =
-test build-tests asan valgrind: DEPS += libgtest-dev
+test build-tests asan valgrind differences: DEPS += libgtest-dev
 # The end-to-end cases run vim's filters through the shell.
 test valgrind: DEPS += valgrind vim
+# The shell the end-to-end cases are compared with.
+differences: DEPS += $(SHELL_TO)
 test: DEPS += clang-rt man-db lintian tmux
 test package: DEPS += dpkg-dev file
 
@@ -92,13 +98,20 @@ test: deps
 	@$(STEP) 5/7 "fuzzing the line stages (a longer run: make fuzz)" $(LOGS)/fuzz.log \
 		sh scripts/fuzz.sh ci
 	@$(STEP) 6/7 "end-to-end cases under valgrind (all of them: make valgrind)" \
-		$(LOGS)/valgrind.log $(CTEST) --test-dir $(BUILD) -L valgrind -E '$(VALGRIND_SLOW)'
+		$(LOGS)/valgrind.log $(CTEST) --test-dir $(BUILD) -L valgrind -LE '$(VALGRIND_SLOW)'
 	@$(STEP) 7/7 "the Debian package: contents, unpacked shell, manual page, maintainer scripts" \
 		$(LOGS)/package.log sh scripts/check_package.sh $(BUILD)
 	@echo "tindle: make test passed, 7 steps in $$(($$(date +%s) - $(TEST_START))) s"
 
 valgrind: build-tests
 	@cd $(BUILD) && $(CTEST) -L valgrind
+
+# The end-to-end case files run under another shell (dash, bash), case by case:
+# the same or how not, with the differences the cases note. CASES names files.
+SHELL_TO ?= dash
+CASES ?=
+differences: build-tests
+	@./$(BUILD)/tests/e2e_tests --e2e-compare=$(SHELL_TO) $(CASES)
 
 FUZZ_SECONDS ?= 600
 fuzz:

@@ -1,5 +1,6 @@
 // The shell started with a hand-made environment table: thousands of variables, a huge one,
 // a key given twice, strings without '=', and nothing at all.
+#include "cases.h"
 #include "harness.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +44,11 @@ TEST(EnvEdge, FiveThousandVariables)
                                             {},
                                             {{"listed", sorted}, {"seen", sorted}}}}));
 }
+
+// A program whose execve fails for its size is ended by valgrind with 101, past the point where
+// the child could say why.
+const e2e::Labelled kBig("EnvEdge.VariableOf100KiB", {"no-valgrind"},
+                         "valgrind ends a failed execve");
 
 TEST(EnvEdge, VariableOf100KiB)
 {

@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace e2e
@@ -555,14 +556,52 @@ constexpr std::size_t kShownScript = 400;
 
 } // namespace
 
+Options options_of(const Case &c)
+{
+    Options opt = c.opt;
+    opt.env.insert(opt.env.end(), c.env.begin(), c.env.end());
+    opt.files.insert(c.before.begin(), c.before.end());
+    return opt;
+}
+
+std::vector<std::string> mismatches(const Case &c, const Run &run)
+{
+    constexpr std::size_t kShown = 70;
+    auto shown = [](const std::string &s) {
+        const std::string v = visible(s);
+        return "\"" + (v.size() <= kShown ? v : v.substr(0, kShown) + "...") + "\"";
+    };
+    auto expected = [&](const std::string &s) { return c.dir_marks ? with_dir(s, run.dir) : s; };
+    std::vector<std::string> how;
+    if (run.r.timed_out)
+        how.push_back("timeout: the shell did not end in time");
+    for (const auto &[field, got, want] : {std::tuple{"stdout", run.r.out, expected(c.out)},
+                                           std::tuple{"stderr", run.r.err, expected(c.err)}}) {
+        if (got != want)
+            how.push_back(std::string(field) + ": got " + shown(got) + ", expected " + shown(want));
+    }
+    if (run.r.status != c.status)
+        how.push_back("status: got " + std::to_string(run.r.status) + ", expected " +
+                      std::to_string(c.status));
+    for (const auto &[rel, content] : c.after) {
+        if (!run.exists(rel))
+            how.push_back("after " + rel + ": missing");
+        else if (const std::string got = run.read(rel); got != expected(content))
+            how.push_back("after " + rel + ": got " + shown(got) + ", expected " +
+                          shown(expected(content)));
+    }
+    for (const auto &rel : c.absent)
+        if (run.exists(rel))
+            how.push_back("absent " + rel + ": was made");
+    return how;
+}
+
 void check(const Case &c, const std::string &binary)
 {
     SCOPED_TRACE("case \"" + c.name + "\"" + (c.opt.stdin_pipe ? ", piped" : "") +
                  (c.script.size() > kShownScript ? std::string()
                                                  : ", script \"" + visible(c.script) + "\""));
-    Options opt = c.opt;
-    opt.env.insert(opt.env.end(), c.env.begin(), c.env.end());
-    opt.files.insert(c.before.begin(), c.before.end());
+    Options opt = options_of(c);
     if (!binary.empty())
         opt.binary = binary;
     const auto run = e2e::run(c.script, opt);

@@ -96,6 +96,13 @@ struct Case {
 // Runs one row and EXPECTs each field, with the row's name, its standard input when piped and
 // its script (unless long) in the failure message.
 void check(const Case &c, const std::string &binary = "");
+// The options a row runs with: its own, with its env and its files before added.
+Options options_of(const Case &c);
+// What a finished run of the row does not match, one entry a field ("stdout: got \"x\n\",
+// expected \"y\n\""): stdout, stderr, status, the files after and the absent ones, a timeout.
+// Empty when it matches.
+std::vector<std::string> mismatches(const Case &c, const Run &run);
+
 // Every row of a table, in order.
 void check_all(const std::vector<Case> &cases, const std::string &binary = "");
 

@@ -1,5 +1,6 @@
 // Large and hostile input: here-documents of every awkward size, endless writers, very long
 // lines, every byte value, and what a long script leaves behind in the shell.
+#include "cases.h"
 #include "cksum.h"
 #include "harness.h"
 #include "scratch.h"
@@ -134,6 +135,10 @@ std::string with_signals(const std::string &env_options)
     return "exec /usr/bin/env " + env_options + " @SHELL@";
 }
 
+// Megabytes a byte at a time under valgrind, for code the other cases run too.
+const e2e::Labelled kAwkwardSizes("Hostile.HereDocumentsOfAwkwardSizesArriveWhole", {"slow"},
+                                  "megabytes through the reader");
+
 TEST(Hostile, HereDocumentsOfAwkwardSizesArriveWhole)
 {
     std::vector<e2e::Case> rows;
@@ -182,6 +187,8 @@ class TenMiB : public testing::TestWithParam<TenMiBRow>
 {
 };
 
+const e2e::Labelled kTenMiB("Hostile/TenMiB.*", {"slow"}, "ten mebibytes through the reader");
+
 TEST_P(TenMiB, HereDocumentArrivesWhole)
 {
     e2e::Case c = doc_case(GetParam().name, GetParam().doc(), GetParam().only_cksum);
@@ -217,6 +224,8 @@ TEST(Hostile, EndlessWritersEndWhenTheReaderStops)
 }
 
 // 64 KiB lines, and lines on either side of the 4 KiB the reader takes at a time.
+const e2e::Labelled kLongLines("Hostile.LongLines", {"slow"}, "72 lines of up to 64 KiB");
+
 TEST(Hostile, LongLines)
 {
     // Words of varied length, the whole line exactly line_size bytes.
@@ -324,6 +333,11 @@ TEST(Hostile, StatusesSurviveAnIgnoredSIGCHLD)
 
 // Every kind of line, over and over; the shell must end up holding only 0, 1 and 2, with no
 // child left but the one that looks.
+// It lists /proc/<shell>/fd from outside, where valgrind's own descriptors show; --track-fds
+// checks the same for every case.
+const e2e::Labelled kThousandLines("Hostile.ThousandLinesLeaveNoDescriptorAndNoChild",
+                                   {"no-valgrind"}, "valgrind's descriptors show in /proc");
+
 TEST(Hostile, ThousandLinesLeaveNoDescriptorAndNoChild)
 {
     const std::vector<std::string> cycle = {

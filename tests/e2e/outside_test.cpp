@@ -1,5 +1,6 @@
 // The shell as the world starts and feeds it: limits, closed descriptors, inherited signal
 // dispositions, failing forks and programs that cannot be executed.
+#include "cases.h"
 #include "harness.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +46,10 @@ Options ignoring(std::vector<int> sigs)
 }
 
 // A closed descriptor at start would be taken by the first file the shell opens.
+// Valgrind cannot start with a standard descriptor closed.
+const e2e::Labelled kClosed("Outside.ClosedStandardDescriptorsAtStart", {"no-valgrind"},
+                            "descriptors closed at the start");
+
 TEST(Outside, ClosedStandardDescriptorsAtStart)
 {
     e2e::check_all({
@@ -149,6 +154,9 @@ TEST(Outside, ADirectoryInPathDoesNotHideTheProgram)
     });
 }
 
+// Valgrind's preloading would displace the library that makes fork fail.
+const e2e::Labelled kNoFork("Outside.AFailedForkIsReported", {"no-valgrind"}, "a preload");
+
 TEST(Outside, AFailedForkIsReported)
 {
     const Options opt = failing_fork();
@@ -185,6 +193,9 @@ TEST(Outside, AFailedForkIsReported)
 }
 
 // The child tells why before it ends with 126, or 127 when the file is not there.
+const e2e::Labelled kExec("Outside.AProgramThatCannotBeExecutedSaysWhy", {"no-valgrind"},
+                          "valgrind ends a failed execve with 101");
+
 TEST(Outside, AProgramThatCannotBeExecutedSaysWhy)
 {
     const std::string big(200 * 1024, 'b');
@@ -209,6 +220,10 @@ TEST(Outside, AProgramThatCannotBeExecutedSaysWhy)
 }
 
 // A shell that stops halfway for a failure of its own never ends with 0.
+// Valgrind cannot start under the descriptor limit.
+const e2e::Labelled kStops("Outside.AShellThatStopsForItsOwnFailureDoesNotReportSuccess",
+                           {"no-valgrind"}, "a descriptor limit");
+
 TEST(Outside, AShellThatStopsForItsOwnFailureDoesNotReportSuccess)
 {
     Options few_fds;
@@ -276,9 +291,8 @@ TEST(Outside, ABuiltinsWriteErrorIsReported)
         through_sh("a closed pipe",
                    "trap '' PIPE\nprintf 'sleep 0.3\\necho hi\\n' | \"$TINDLE\" | true\n", "",
                    "tindle: echo: write error: Broken pipe\n"),
-        {"an output already reported: the failed redirection's 1",
-         "echo hi > /nodir/f\necho $?\n", "1\n",
-         "tindle: /nodir/f: Permission denied\n", 0},
+        {"an output already reported: the failed redirection's 1", "echo hi > /nodir/f\necho $?\n",
+         "1\n", "tindle: /nodir/f: Permission denied\n", 0},
     });
 }
 
@@ -394,6 +408,10 @@ TEST(Outside, AWorkingDirectoryRemovedByAnotherProcessEndsTheShell)
 
 // The lines of a document are never commands: when it cannot be read the shell drops them
 // itself, says why and drops the line, whose command did not run: status 1.
+// Valgrind cannot start under the limit, and its preloading would displace the case's own.
+const e2e::Labelled kNoDocument("Outside.AHereDocumentThatCannotBeReadIsNeverRunAsCommands",
+                                {"no-valgrind"}, "a descriptor limit and a preload");
+
 TEST(Outside, AHereDocumentThatCannotBeReadIsNeverRunAsCommands)
 {
     Options few_fds;
@@ -468,6 +486,9 @@ TEST(Outside, WithoutATerminalTheShellReadsADocumentItself)
 
 // The shell never dies of its own buffering under a file-size limit: data that fits a pipe
 // goes in one, and what does not arrives whole or fails the line with a message.
+// Valgrind cannot write its log under the limit.
+const e2e::Labelled kFileSize("Outside.AFileSizeLimit", {"no-valgrind"}, "a file-size limit");
+
 TEST(Outside, AFileSizeLimit)
 {
     Options limited;

@@ -1,0 +1,806 @@
+#include "cases.h"
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <sstream>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace e2e
+{
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+// ---- Reading a file ----
+
+struct ParseError {
+    int line;
+    std::string why;
+};
+
+bool starts_with(const std::string &s, const char *prefix)
+{
+    return s.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+std::string trim(const std::string &s)
+{
+    const auto b = s.find_first_not_of(' ');
+    if (b == std::string::npos)
+        return "";
+    return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+// Words split at blanks; '...' and "..." keep what they hold as it is, blanks included.
+std::vector<std::string> words(const std::string &s, int line)
+{
+    std::vector<std::string> out;
+    std::string word;
+    bool in_word = false;
+    for (std::size_t i = 0; i < s.size(); i++) {
+        const char ch = s[i];
+        if (ch == ' ') {
+            if (in_word)
+                out.push_back(word);
+            word.clear();
+            in_word = false;
+            continue;
+        }
+        in_word = true;
+        if (ch == '\'' || ch == '"') {
+            const std::size_t close = s.find(ch, i + 1);
+            if (close == std::string::npos)
+                throw ParseError{line, std::string("unclosed ") + ch};
+            word += s.substr(i + 1, close - i - 1);
+            i = close;
+            continue;
+        }
+        word += ch;
+    }
+    if (in_word)
+        out.push_back(word);
+    return out;
+}
+
+int number(const std::string &s, int line)
+{
+    char *end = nullptr;
+    const long v = std::strtol(s.c_str(), &end, 10);
+    if (s.empty() || *end != '\0')
+        throw ParseError{line, "not a number: \"" + s + "\""};
+    return static_cast<int>(v);
+}
+
+// `\n \t \r \e \0 \\ \xHH` stand for their bytes; `\c` ends the text there, and with it the
+// line end that would follow.
+std::string unescape(const std::string &s, int line)
+{
+    std::string r;
+    for (std::size_t i = 0; i < s.size(); i++) {
+        if (s[i] != '\\') {
+            r += s[i];
+            continue;
+        }
+        if (i + 1 >= s.size())
+            throw ParseError{line, "a \\ at the end of a text"};
+        const char e = s[++i];
+        switch (e) {
+        case 'n':
+            r += '\n';
+            break;
+        case 't':
+            r += '\t';
+            break;
+        case 'r':
+            r += '\r';
+            break;
+        case 'e':
+            r += '\x1b';
+            break;
+        case '0':
+            r += '\0';
+            break;
+        case '\\':
+            r += '\\';
+            break;
+        case 'c':
+            return r;
+        case 'x': {
+            if (i + 2 >= s.size() || !std::isxdigit(static_cast<unsigned char>(s[i + 1])) ||
+                !std::isxdigit(static_cast<unsigned char>(s[i + 2])))
+                throw ParseError{line, "\\x needs two hexadecimal digits"};
+            r += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+            break;
+        }
+        default:
+            throw ParseError{line, std::string("unknown escape \\") + e};
+        }
+    }
+    return r;
+}
+
+int signal_number(const std::string &name, int line)
+{
+    static const std::map<std::string, int> signals = {
+        {"HUP", SIGHUP},   {"INT", SIGINT},   {"QUIT", SIGQUIT}, {"PIPE", SIGPIPE},
+        {"TERM", SIGTERM}, {"CHLD", SIGCHLD}, {"USR1", SIGUSR1}, {"USR2", SIGUSR2},
+        {"ALRM", SIGALRM}, {"XFSZ", SIGXFSZ}, {"TSTP", SIGTSTP}, {"TTOU", SIGTTOU},
+        {"TTIN", SIGTTIN}};
+    const auto it = signals.find(name);
+    if (it == signals.end())
+        throw ParseError{line, "unknown signal " + name};
+    return it->second;
+}
+
+const std::set<std::string> kWays = {"file", "pipe", "packets", "trickle", "pieces"};
+
+// The test name a case's name gives: letters and digits, every other run of bytes one '_'.
+std::string make_id(const std::string &name)
+{
+    std::string id;
+    for (const char ch : name) {
+        if (std::isalnum(static_cast<unsigned char>(ch)))
+            id += ch;
+        else if (!id.empty() && id.back() != '_')
+            id += '_';
+    }
+    while (!id.empty() && id.back() == '_')
+        id.pop_back();
+    return id.empty() ? "case" : id;
+}
+
+// A case as it is being read: the texts stay raw until its end, when `## escapes` (which may
+// come anywhere in it) is known.
+struct Draft {
+    TextCase tc;
+    bool escapes = false;
+    bool expects = false; // says at least one thing it expects
+    std::string script;
+    // Raw texts, in the order they came: where each goes.
+    enum class To { out, err, file, after, fifo };
+    struct Text {
+        To to;
+        std::string name, raw;
+        int line;
+    };
+    std::vector<Text> texts;
+    std::vector<std::pair<std::string, int>> env, args, absent;
+    std::pair<std::string, int> argv0 = {"", 0};
+};
+
+// The text of a one-line form: the rest after the colon and a line end, or nothing at all;
+// with "-n", without the line end.
+std::string one_line(const std::string &value, bool no_line_end)
+{
+    if (value.empty() || no_line_end)
+        return value;
+    return value + "\n";
+}
+
+void finish(Draft &d, std::vector<TextCase> &cases, std::map<std::string, int> &ids)
+{
+    TextCase &tc = d.tc;
+    if (!d.expects)
+        throw ParseError{tc.line, "the case says nothing it expects (give it a ## status:)"};
+    auto text = [&](const std::string &raw, int line) {
+        return d.escapes ? unescape(raw, line) : raw;
+    };
+    tc.c.script = text(d.script, tc.line + 1);
+    for (const auto &t : d.texts) {
+        const std::string name = text(t.name, t.line);
+        const std::string content = text(t.raw, t.line);
+        switch (t.to) {
+        case Draft::To::out:
+            tc.c.out = content;
+            break;
+        case Draft::To::err:
+            tc.c.err = content;
+            break;
+        case Draft::To::file:
+            tc.c.before[name] = content;
+            break;
+        case Draft::To::after:
+            tc.c.after[name] = content;
+            break;
+        case Draft::To::fifo:
+            tc.c.opt.fifos[name] = content;
+            break;
+        }
+    }
+    for (const auto &[e, line] : d.env)
+        tc.c.env.push_back(text(e, line));
+    for (const auto &[a, line] : d.args)
+        tc.c.opt.args.push_back(text(a, line));
+    for (const auto &[a, line] : d.absent)
+        tc.c.absent.push_back(text(a, line));
+    if (d.argv0.second != 0)
+        tc.c.opt.argv0 = text(d.argv0.first, d.argv0.second);
+    std::string id = make_id(tc.name);
+    const int seen = ++ids[id];
+    if (seen > 1)
+        id += "_" + std::to_string(seen);
+    tc.id = id;
+    tc.c.name = tc.name;
+    cases.push_back(tc);
+}
+
+// One `## ` line of a case, outside a block. A block's opening returns where its lines go.
+void directive(Draft &d, const std::string &body, int line, Draft::Text **block)
+{
+    const std::size_t colon = body.find(':');
+    std::string key = colon == std::string::npos ? body : body.substr(0, colon);
+    std::string value;
+    if (colon != std::string::npos) {
+        value = body.substr(colon + 1);
+        if (!value.empty() && value[0] == ' ')
+            value.erase(0, 1);
+    }
+    // The keys that name a file: "file NAME", "after-n NAME", "FIFO NAME".
+    std::string name;
+    const std::size_t space = key.find(' ');
+    if (space != std::string::npos) {
+        name = trim(key.substr(space + 1));
+        key = key.substr(0, space);
+        if (name.empty())
+            throw ParseError{line, "no file name after " + key};
+    }
+    const bool named = key == "file" || key == "file-n" || key == "after" || key == "after-n" ||
+                       key == "fifo" || key == "fifo-n" || key == "FILE" || key == "AFTER" ||
+                       key == "FIFO";
+    if (named != !name.empty())
+        throw ParseError{line, named ? "## " + key + " needs a file name" : "unknown ## " + key};
+    TextCase &tc = d.tc;
+    auto needs_colon = [&] {
+        if (colon == std::string::npos)
+            throw ParseError{line, "## " + key + " needs a ':'"};
+    };
+    auto to_of = [](const std::string &k) {
+        if (k == "stdout" || k == "STDOUT")
+            return Draft::To::out;
+        if (k == "stderr" || k == "STDERR")
+            return Draft::To::err;
+        if (k == "file" || k == "FILE")
+            return Draft::To::file;
+        if (k == "after" || k == "AFTER")
+            return Draft::To::after;
+        return Draft::To::fifo;
+    };
+    std::string base = key;
+    const bool no_line_end = key.size() > 2 && key.compare(key.size() - 2, 2, "-n") == 0;
+    if (no_line_end)
+        base = key.substr(0, key.size() - 2);
+    if (base == "stdout" || base == "stderr" || base == "file" || base == "after" ||
+        base == "fifo") {
+        needs_colon();
+        d.texts.push_back({to_of(base), name, one_line(value, no_line_end), line});
+        d.expects = d.expects || base == "stdout" || base == "stderr" || base == "after";
+    } else if (key == "STDOUT" || key == "STDERR" || key == "FILE" || key == "AFTER" ||
+               key == "FIFO") {
+        needs_colon();
+        if (!value.empty())
+            throw ParseError{line, "## " + key + ": opens a block, ended by ## END"};
+        d.texts.push_back({to_of(key), name, "", line});
+        *block = &d.texts.back();
+        d.expects = d.expects || key == "STDOUT" || key == "STDERR" || key == "AFTER";
+    } else if (key == "status") {
+        needs_colon();
+        tc.c.status = number(value, line);
+        d.expects = true;
+    } else if (key == "absent") {
+        needs_colon();
+        for (const auto &w : words(value, line))
+            d.absent.emplace_back(w, line);
+        d.expects = true;
+    } else if (key == "env") {
+        needs_colon();
+        d.env.emplace_back(value, line);
+    } else if (key == "clear-env") {
+        tc.c.opt.clear_env = true;
+    } else if (key == "args") {
+        needs_colon();
+        for (const auto &w : words(value, line))
+            d.args.emplace_back(w, line);
+    } else if (key == "argv0") {
+        needs_colon();
+        d.argv0 = {value, line};
+    } else if (key == "binary") {
+        needs_colon();
+        if (value != "variant")
+            throw ParseError{line, "## binary: variant is the only other build"};
+        tc.shell = TextCase::Shell::variant;
+    } else if (key == "via") {
+        needs_colon();
+        if (value != "sh")
+            throw ParseError{line, "## via: sh is the only launcher"};
+        tc.shell = TextCase::Shell::sh;
+        tc.shell_vars.push_back("TINDLE");
+    } else if (key == "shell-var") {
+        needs_colon();
+        tc.shell_vars.push_back(value);
+    } else if (key == "stdin") {
+        needs_colon();
+        tc.ways = words(value, line);
+        for (const auto &w : tc.ways)
+            if (kWays.count(w) == 0)
+                throw ParseError{line, "unknown standard input " + w};
+        if (tc.ways.empty())
+            throw ParseError{line, "## stdin: names no input"};
+    } else if (key == "chunks") {
+        needs_colon();
+        for (const auto &w : words(value, line))
+            tc.chunks.push_back(static_cast<std::size_t>(number(w, line)));
+    } else if (key == "chunk-pause-ms") {
+        needs_colon();
+        tc.chunk_pause_ms = number(value, line);
+    } else if (key == "timeout-ms") {
+        needs_colon();
+        tc.c.opt.timeout_ms = number(value, line);
+    } else if (key == "limit") {
+        needs_colon();
+        const auto w = words(value, line);
+        if (w.size() != 2 || (w[0] != "nofile" && w[0] != "fsize"))
+            throw ParseError{line, "## limit: nofile N or fsize N"};
+        tc.c.opt.limits.emplace_back(w[0] == "nofile" ? RLIMIT_NOFILE : RLIMIT_FSIZE,
+                                     static_cast<rlim_t>(number(w[1], line)));
+    } else if (key == "closed") {
+        needs_colon();
+        for (const auto &w : words(value, line))
+            tc.c.opt.closed.push_back(number(w, line));
+    } else if (key == "ignored") {
+        needs_colon();
+        for (const auto &w : words(value, line))
+            tc.c.opt.ignored.push_back(signal_number(w, line));
+    } else if (key == "preload") {
+        needs_colon();
+        if (value != "fail-fork")
+            throw ParseError{line, "## preload: fail-fork is the only library"};
+        tc.preload = value;
+    } else if (key == "dir-marks") {
+        tc.c.dir_marks = true;
+    } else if (key == "escapes") {
+        d.escapes = true;
+    } else if (key == "label") {
+        needs_colon();
+        for (const auto &w : words(value, line))
+            tc.labels.push_back(w);
+    } else if (key == "needs") {
+        needs_colon();
+        for (const auto &w : words(value, line))
+            tc.needs.push_back(w);
+    } else if (key == "differs") {
+        needs_colon();
+        Differs note;
+        std::istringstream in(value);
+        std::string w;
+        while (in >> w && w != "-" && w != "\xe2\x80\x94")
+            note.shells.push_back(w);
+        std::getline(in, note.why);
+        note.why = trim(note.why);
+        if (note.shells.empty())
+            throw ParseError{line, "## differs: names no shell"};
+        tc.differs.push_back(note);
+    } else {
+        throw ParseError{line, "unknown ## " + key};
+    }
+}
+
+std::vector<TextCase> parse(const std::string &path, const std::string &content)
+{
+    std::vector<TextCase> cases;
+    std::map<std::string, int> ids;
+    std::optional<Draft> d;
+    enum class Phase { head, script, tail } phase = Phase::head;
+    Draft::Text *block = nullptr;
+    int block_line = 0;
+    std::istringstream in(content);
+    std::string text;
+    int n = 0;
+    while (std::getline(in, text)) {
+        n++;
+        if (block != nullptr) {
+            if (text == "## END")
+                block = nullptr;
+            else
+                block->raw += text + "\n";
+            continue;
+        }
+        if (starts_with(text, "#### ")) {
+            if (d)
+                finish(*d, cases, ids);
+            d.emplace();
+            d->tc.file = path;
+            d->tc.line = n;
+            d->tc.name = text.substr(5);
+            phase = Phase::head;
+            continue;
+        }
+        if (!d) {
+            if (text.empty() || text[0] == '#')
+                continue;
+            throw ParseError{n, "a line before the first case (#### NAME)"};
+        }
+        if (starts_with(text, "## ")) {
+            if (text == "## END")
+                throw ParseError{n, "## END without a block"};
+            // The script ends at the first ## line after it, and at the first expectation.
+            const bool expected_before = d->expects;
+            directive(*d, text.substr(3), n, &block);
+            if (phase == Phase::script || d->expects != expected_before)
+                phase = Phase::tail;
+            block_line = n;
+            continue;
+        }
+        switch (phase) {
+        case Phase::head:
+            phase = Phase::script;
+            [[fallthrough]];
+        case Phase::script:
+            d->script += text + "\n";
+            break;
+        case Phase::tail:
+            if (!text.empty() && text[0] != '#')
+                throw ParseError{n, "a line after the case's ## lines: the script ends at the "
+                                    "first of them"};
+            break;
+        }
+    }
+    if (block != nullptr)
+        throw ParseError{block_line, "a block without its ## END"};
+    if (d)
+        finish(*d, cases, ids);
+    return cases;
+}
+
+// ---- Running ----
+
+// Where a program of that name is on the test's own PATH ("" when nowhere).
+std::string on_path(const std::string &program)
+{
+    if (program.find('/') != std::string::npos)
+        return access(program.c_str(), X_OK) == 0 ? program : "";
+    const char *path = std::getenv("PATH");
+    std::istringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        const std::string found = (dir.empty() ? "." : dir) + "/" + program;
+        if (access(found.c_str(), X_OK) == 0)
+            return found;
+    }
+    return "";
+}
+
+bool valgrind_asked()
+{
+    const char *v = std::getenv("TINDLE_E2E_VALGRIND");
+    return v != nullptr && std::strcmp(v, "1") == 0;
+}
+
+// The shell to run the cases under instead of tindle: TINDLE_E2E_SHELL ("" for tindle).
+std::string other_shell()
+{
+    const char *s = std::getenv("TINDLE_E2E_SHELL");
+    return s == nullptr || *s == '\0' ? "" : on_path(s);
+}
+
+class CaseTest : public testing::Test
+{
+  public:
+    CaseTest(const TextCase *tc, std::string way) : tc_(tc), way_(std::move(way)) {}
+    void TestBody() override
+    {
+        const testing::ScopedTrace where(tc_->file.c_str(), tc_->line,
+                                         "case \"" + tc_->name + "\" on " + way_);
+        for (const auto &program : tc_->needs)
+            if (on_path(program).empty())
+                GTEST_SKIP() << "needs " << program << " on PATH";
+        if (valgrind_asked() && !tc_->under_valgrind())
+            GTEST_SKIP() << "valgrind cannot start it (a limit, a closed descriptor, a preload "
+                            "or its label)";
+        const char *asked = std::getenv("TINDLE_E2E_SHELL");
+        const std::string shell = other_shell();
+        if (asked != nullptr && *asked != '\0' && shell.empty())
+            GTEST_FAIL() << "TINDLE_E2E_SHELL=" << asked << ": no such program on PATH";
+        if (!shell.empty() && tc_->shell == TextCase::Shell::variant)
+            GTEST_SKIP() << "tindle's variant build";
+        check(row(*tc_, way_, shell));
+    }
+
+  private:
+    const TextCase *tc_;
+    std::string way_;
+};
+
+// The cases registered, kept for the tests' lifetime.
+std::deque<TextCase> &registered()
+{
+    static std::deque<TextCase> cases;
+    return cases;
+}
+
+struct Listed {
+    std::vector<std::string> labels;
+    bool valgrind;
+};
+
+std::map<std::string, Listed> &listed()
+{
+    static std::map<std::string, Listed> names;
+    return names;
+}
+
+struct Mark {
+    std::string pattern;
+    std::vector<std::string> labels;
+};
+
+std::vector<Mark> &marks()
+{
+    static std::vector<Mark> m;
+    return m;
+}
+
+bool glob(const char *p, const char *s)
+{
+    if (*p == '\0')
+        return *s == '\0';
+    if (*p == '*')
+        return glob(p + 1, s) || (*s != '\0' && glob(p, s + 1));
+    return *s != '\0' && (*p == '?' || *p == *s) && glob(p + 1, s + 1);
+}
+
+std::string stem(const std::string &path)
+{
+    const std::string base = fs::path(path).filename().string();
+    return base.substr(0, base.find('.'));
+}
+
+std::string test_name(const TextCase &tc, const std::string &way)
+{
+    return tc.id + (tc.ways.size() > 1 ? "/" + way : "");
+}
+
+std::string read_file(const std::string &path, bool *ok)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    *ok = static_cast<bool>(f);
+    return s.str();
+}
+
+} // namespace
+
+bool TextCase::under_valgrind() const
+{
+    return c.opt.limits.empty() && c.opt.closed.empty() && preload.empty() &&
+           std::find(labels.begin(), labels.end(), "no-valgrind") == labels.end();
+}
+
+std::vector<TextCase> read_cases(const std::string &path, std::string *error)
+{
+    bool ok = false;
+    const std::string content = read_file(path, &ok);
+    if (!ok) {
+        *error = path + ": cannot be read";
+        return {};
+    }
+    try {
+        return parse(path, content);
+    } catch (const ParseError &e) {
+        *error = path + ":" + std::to_string(e.line) + ": " + e.why;
+        return {};
+    }
+}
+
+std::vector<std::string> case_files(const std::string &dir)
+{
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (const auto &e : fs::directory_iterator(dir, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.size() > 8 && name.compare(name.size() - 8, 8, ".test.sh") == 0)
+            files.push_back(e.path().string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+Case row(const TextCase &tc, const std::string &way, const std::string &shell)
+{
+    Case c = tc.c;
+    const std::string path = shell.empty() ? TINDLE_BIN : shell;
+    switch (tc.shell) {
+    case TextCase::Shell::tindle:
+        c.opt.binary = shell;
+        break;
+    case TextCase::Shell::variant:
+        c.opt.binary = TINDLE_VARIANT_BIN;
+        break;
+    case TextCase::Shell::sh:
+        c.opt.binary = "/bin/sh";
+        break;
+    }
+    // The variables the runner sets come before the case's own.
+    std::vector<std::string> env;
+    for (const auto &name : tc.shell_vars)
+        env.push_back(name + "=" + path);
+    if (tc.preload == "fail-fork") {
+        // Every fork the shell makes fails, as with a full process table (a sanitizer build
+        // lets the library come first).
+        env.push_back("LD_PRELOAD=" TINDLE_E2E_FAIL_FORK);
+        env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+    }
+    c.opt.env.insert(c.opt.env.begin(), env.begin(), env.end());
+    c.opt.stdin_pipe = way != "file";
+    c.opt.packets = way == "packets";
+    if (way == "trickle") {
+        c.opt.chunks = {3, 1, 5, 3000};
+        c.opt.chunk_pause_ms = 1;
+    } else if (way == "pieces") {
+        c.opt.chunks = {1, 7, 4096, 70000, 2};
+    }
+    if (c.opt.stdin_pipe && !tc.chunks.empty())
+        c.opt.chunks = tc.chunks;
+    if (c.opt.stdin_pipe && tc.chunk_pause_ms >= 0)
+        c.opt.chunk_pause_ms = tc.chunk_pause_ms;
+    return c;
+}
+
+void register_cases(const std::string &dir)
+{
+    for (const auto &path : case_files(dir)) {
+        std::string error;
+        const std::vector<TextCase> cases = read_cases(path, &error);
+        const std::string suite = stem(path);
+        if (!error.empty()) {
+            const std::string name = "file_cannot_be_read";
+            testing::RegisterTest(suite.c_str(), name.c_str(), nullptr, nullptr, path.c_str(), 1,
+                                  [error]() -> testing::Test * {
+                                      struct Broken : testing::Test {
+                                          std::string why;
+                                          void TestBody() override
+                                          {
+                                              ADD_FAILURE() << why;
+                                          }
+                                      };
+                                      auto *t = new Broken;
+                                      t->why = error;
+                                      return t;
+                                  });
+            listed()[suite + "." + name] = {{}, true};
+            continue;
+        }
+        for (const TextCase &read : cases) {
+            registered().push_back(read);
+            const TextCase *tc = &registered().back();
+            std::vector<std::string> labels = tc->labels;
+            labels.erase(std::remove(labels.begin(), labels.end(), "no-valgrind"), labels.end());
+            for (const auto &program : tc->needs)
+                labels.push_back("needs-" + program);
+            for (const std::string &way : tc->ways) {
+                const std::string name = test_name(*tc, way);
+                testing::RegisterTest(
+                    suite.c_str(), name.c_str(), nullptr, nullptr, tc->file.c_str(), tc->line,
+                    [tc, way]() -> testing::Test * { return new CaseTest(tc, way); });
+                listed()[suite + "." + name] = {labels, tc->under_valgrind()};
+            }
+        }
+    }
+}
+
+Labelled::Labelled(const char *pattern, std::vector<std::string> labels, const char *why)
+{
+    (void)why; // for the reader: the reason stays beside the test
+    marks().push_back({pattern, std::move(labels)});
+}
+
+void list_tests(std::ostream &os)
+{
+    const testing::UnitTest &unit = *testing::UnitTest::GetInstance();
+    for (int i = 0; i < unit.total_test_suite_count(); i++) {
+        const testing::TestSuite &suite = *unit.GetTestSuite(i);
+        for (int j = 0; j < suite.total_test_count(); j++) {
+            const std::string name = std::string(suite.name()) + "." + suite.GetTestInfo(j)->name();
+            Listed l = {{}, true};
+            if (const auto it = listed().find(name); it != listed().end())
+                l = it->second;
+            for (const Mark &m : marks()) {
+                if (!glob(m.pattern.c_str(), name.c_str()))
+                    continue;
+                for (const auto &label : m.labels) {
+                    if (label == "no-valgrind")
+                        l.valgrind = false;
+                    else
+                        l.labels.push_back(label);
+                }
+            }
+            std::string labels;
+            for (const auto &label : l.labels)
+                labels += (labels.empty() ? "" : ",") + label;
+            os << name << "|" << labels << "|" << (l.valgrind ? "yes" : "no") << "\n";
+        }
+    }
+}
+
+int compare(const std::string &dir, const std::vector<std::string> &files, const std::string &shell,
+            std::ostream &os)
+{
+    const std::string path = on_path(shell);
+    if (path.empty()) {
+        os << shell << ": no such program on PATH\n";
+        return 1;
+    }
+    const std::string who = fs::path(path).filename().string();
+    int status = 0, same = 0, noted = 0, unnoted = 0, not_run = 0, noted_same = 0;
+    for (const auto &file : files.empty() ? case_files(dir) : files) {
+        std::string error;
+        const std::vector<TextCase> cases = read_cases(file, &error);
+        if (!error.empty()) {
+            os << error << "\n";
+            status = 1;
+            continue;
+        }
+        const std::string base = fs::path(file).filename().string();
+        for (const TextCase &tc : cases) {
+            std::string note;
+            bool is_noted = false;
+            for (const Differs &d : tc.differs) {
+                if (std::find(d.shells.begin(), d.shells.end(), who) == d.shells.end())
+                    continue;
+                is_noted = true;
+                note = d.why;
+            }
+            for (const std::string &way : tc.ways) {
+                os << base << ":" << tc.line << ": " << tc.name
+                   << (tc.ways.size() > 1 ? " (on " + way + ")" : "") << ": ";
+                if (tc.shell == TextCase::Shell::variant) {
+                    os << "not run (tindle's variant build)\n";
+                    not_run++;
+                    continue;
+                }
+                const Case c = row(tc, way, path);
+                const auto run = e2e::run(c.script, options_of(c));
+                const std::vector<std::string> how = mismatches(c, *run);
+                if (how.empty()) {
+                    os << "same" << (is_noted ? " (though noted as differing)" : "") << "\n";
+                    same++;
+                    noted_same += is_noted ? 1 : 0;
+                    continue;
+                }
+                std::string fields;
+                for (const auto &m : how)
+                    fields += (fields.empty() ? "" : ", ") + m.substr(0, m.find(':'));
+                os << "differs in " << fields;
+                if (is_noted)
+                    os << " [noted" << (note.empty() ? "" : ": " + note) << "]";
+                os << "\n";
+                for (const auto &m : how)
+                    os << "    " << m << "\n";
+                (is_noted ? noted : unnoted)++;
+            }
+        }
+    }
+    os << who << ": " << same + noted + unnoted << " run, " << same << " the same (" << noted_same
+       << " of them noted as differing), " << noted + unnoted << " different (" << noted
+       << " noted with ## differs: " << who << "), " << not_run << " not run\n";
+    return status;
+}
+
+} // namespace e2e
