@@ -1,5 +1,6 @@
-// Large and hostile input: here-documents of every awkward size, endless writers, very long
-// lines, every byte value, and what a long script leaves behind in the shell.
+// Large and hostile input: here-documents of every awkward size, very long lines, every byte
+// value, careless parents, and what a long script leaves behind in the shell (the endless
+// writers are in cases/hostile.test.sh).
 #include "cases.h"
 #include "cksum.h"
 #include "harness.h"
@@ -206,22 +207,6 @@ INSTANTIATE_TEST_SUITE_P(
                     TenMiBRow{"ShortLinesFromAPipe", short_lines_10mib, true, false},
                     TenMiBRow{"ALongLineFromAPipe", long_line_10mib, true, false}),
     [](const testing::TestParamInfo<TenMiBRow> &info) { return std::string(info.param.name); });
-
-TEST(Hostile, EndlessWritersEndWhenTheReaderStops)
-{
-    e2e::check_all({
-        {"yes | head -1", "yes | head -1\necho $?\n", "y\n0\n", "", 0},
-        {"zeros through two cats", "cat /dev/zero | cat | head -c 5\n", std::string(5, '\0'), "",
-         0},
-        {"many lines through a chain", "yes | cat | cat | cat | head -n 3\n", "y\ny\ny\n", "", 0},
-        {"more than a pipe holds", "cat /dev/zero | head -c 1000000 | wc -c\n", "1000000\n", "", 0},
-        // The built-in reads nothing; the shell drops its end of the pipe after it.
-        {"into a built-in", "yes | echo x\necho $?\n", "x\n0\n", "", 0},
-        {"into an accepted exit", "yes | exit 3\necho no\n", "", "", 3},
-        {"into a refused exit", "yes | exit 1 2\necho $?\n", "1\n",
-         "tindle: exit too many arguments", 0},
-    });
-}
 
 // 64 KiB lines, and lines on either side of the 4 KiB the reader takes at a time.
 const e2e::Labelled kLongLines("Hostile.LongLines", {"slow"}, "72 lines of up to 64 KiB");
