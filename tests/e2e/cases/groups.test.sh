@@ -1,0 +1,199 @@
+# Run the pipeline inside with the lines redirections.
+
+#### (cmd)
+(echo hi)
+## stdout: hi
+
+#### (cmd) > tmp, as vim's :r !cmd sends it
+(echo hi) > tmp
+## after tmp: hi
+
+#### (cmd) < in > out, as vim's :%!cmd sends it
+## FILE in:
+b
+a
+c
+## END
+(sort -r) < in > out
+## AFTER in:
+b
+a
+c
+## END
+## AFTER out:
+c
+b
+a
+## END
+
+#### glued
+## FILE in:
+b
+a
+c
+## END
+(sort)<in>out
+## AFTER in:
+b
+a
+c
+## END
+## AFTER out:
+a
+b
+c
+## END
+
+#### a pipeline inside
+## FILE in:
+b
+a
+c
+## END
+( sort | head -n 2 ) < in
+## STDOUT:
+a
+b
+## END
+
+#### blanks before and after
+## escapes
+  ( echo a ) \x20
+## stdout: a
+
+#### the line keeps one input: the last anywhere
+## file in: in
+## file other: other
+(cat < in) < other
+## stdout: other
+
+#### a here-document, and the line after it
+(cat) << E
+doc
+E
+echo after
+## STDOUT:
+doc
+after
+## END
+
+#### groups in a group
+## FILE in:
+b
+a
+c
+## END
+((sort) > x) < in > y
+## AFTER in:
+b
+a
+c
+## END
+## after x:
+## AFTER y:
+a
+b
+c
+## END
+
+#### quoted parentheses inside
+(echo ')' "(")
+## stdout: ) (
+
+#### an operator inside checks as usual
+( | sort)
+echo never
+## stderr: tindle: Pipe must be followed and preced by a command or redirection
+## status: 2
+
+# Run in a child copy of the shell.
+
+#### cd inside stays inside
+## dir-marks
+(cd / | pwd)
+pwd
+## STDOUT:
+/
+@D
+## END
+
+#### export inside stays inside
+## dir-marks
+(export A=1 | env | grep ^A=)
+echo A=$A
+## STDOUT:
+A=1
+A=
+## END
+
+#### exit ends the group, not the shell
+## dir-marks
+(exit 3)
+echo $?
+## stdout: 3
+
+#### the group's status
+## dir-marks
+(false)
+## status: 1
+
+#### a command not found
+## dir-marks
+(nosuch)
+## stderr: nosuch: command not found
+## status: 127
+
+#### an output that cannot be opened
+## dir-marks
+(echo hi) > /no/such/dir/f
+echo $?
+## stdout: 1
+## stderr: tindle: /no/such/dir/f: Permission denied
+
+#### $? inside is the shell's last status
+## dir-marks
+false
+(echo $?)
+## stdout: 1
+
+#### the program reads the line after, as without the parentheses
+## stdin: pipe
+## dir-marks
+(sh -c 'read x; echo $x')
+from input
+echo after
+## STDOUT:
+from input
+after
+## END
+
+# A parenthesis that opens no group stays ordinary.
+# Only lines that failed before change: a '(' that opens no group is an ordinary character.
+
+#### a word after the group
+(echo a) b
+## stderr: (echo: command not found
+## status: 127
+
+#### a pipe after the group
+(echo a) | cat
+## stderr: (echo: command not found
+
+#### nothing inside
+()
+## stderr: (): command not found
+## status: 127
+
+#### not closed
+(echo a
+## stderr: (echo: command not found
+## status: 127
+
+#### quoted
+'(echo' a)
+## stderr: (echo: command not found
+## status: 127
+
+#### inside a word
+echo (a)
+## stdout: (a)
