@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -486,6 +488,25 @@ TEST(Outside, WithoutATerminalTheShellReadsADocumentItself)
 
 // The shell never dies of its own buffering under a file-size limit: data that fits a pipe
 // goes in one, and what does not arrives whole or fails the line with a message.
+// The size, up to `want` bytes, of the largest document past a plain pipe that a pipe of this
+// user can be grown to hold, asked as the shell asks (F_SETPIPE_SZ to the document's size); 0
+// when no pipe grows past its plain size (a small fs.pipe-max-size, or the user's pipe pages
+// used up: fs.pipe-user-pages-soft).
+std::size_t growable_pipe(std::size_t want)
+{
+    int p[2];
+    if (pipe2(p, O_CLOEXEC) != 0)
+        return 0;
+    const auto plain = static_cast<std::size_t>(std::max(fcntl(p[1], F_GETPIPE_SZ), 0));
+    std::size_t got = 0;
+    for (std::size_t size = want; size > plain && got == 0; size /= 2)
+        if (fcntl(p[1], F_SETPIPE_SZ, static_cast<int>(size)) >= static_cast<int>(size))
+            got = size;
+    close(p[0]);
+    close(p[1]);
+    return got;
+}
+
 // Valgrind cannot write its log under the limit.
 const e2e::Labelled kFileSize("Outside.AFileSizeLimit", {"no-valgrind"}, "a file-size limit");
 
@@ -499,20 +520,13 @@ TEST(Outside, AFileSizeLimit)
     const std::string kib(1023, 'k');
     const std::string big(2 * 1024 * 1024 - 1, 'b');
     const std::string var = "export V=" + std::string(600, 'v') + "\n";
-    e2e::check_all({
+    // A document that a grown pipe holds, of 200001 bytes where the machine lets a pipe grow so.
+    const std::size_t past_plain = growable_pipe(200001);
+    std::vector<Case> rows = {
         {"a built-in's output", var + "env | wc -c\n", "622\n", "", 0, {}, {}, {}, bare},
         {"a small document",
          "cat << E | wc -c\n" + kib + "\nE\n",
          "1024\n",
-         "",
-         0,
-         {},
-         {},
-         {},
-         limited},
-        {"a document past a plain pipe",
-         "cat << E | wc -c\n" + std::string(200000, 'm') + "\nE\n",
-         "200001\n",
          "",
          0,
          {},
@@ -555,7 +569,22 @@ TEST(Outside, AFileSizeLimit)
          {{"f", std::string(512, '\0')}},
          {},
          limited},
-    });
+    };
+    if (past_plain > 0)
+        rows.push_back({"a document past a plain pipe",
+                        "cat << E | wc -c\n" + std::string(past_plain - 1, 'm') + "\nE\n",
+                        std::to_string(past_plain) + "\n",
+                        "",
+                        0,
+                        {},
+                        {},
+                        {},
+                        limited});
+    e2e::check_all(rows);
+    if (past_plain == 0)
+        GTEST_SKIP() << "the row \"a document past a plain pipe\" needs a pipe that grows past "
+                        "its plain size, and no pipe of this user does (fs.pipe-max-size, "
+                        "fs.pipe-user-pages-soft): the other rows ran";
 }
 
 // Small data reaches a program in a pipe, written before it starts; a memory file holds only
