@@ -1,5 +1,5 @@
-// The shell as the world starts and feeds it: limits, closed descriptors, inherited signal
-// dispositions, failing forks and programs that cannot be executed.
+// The shell as the world starts and feeds it, where a row needs code: data too big to write out,
+// actions while the shell waits, sizes asked of the machine (cases/outside.test.sh has the rest).
 #include "cases.h"
 #include "harness.h"
 
@@ -24,13 +24,6 @@ namespace
 using e2e::Case;
 using e2e::Options;
 
-Options closed(std::vector<int> fds)
-{
-    Options opt;
-    opt.closed = std::move(fds);
-    return opt;
-}
-
 // Every fork the shell makes fails, as with a full process table (a sanitizer build lets the
 // library come first).
 Options failing_fork()
@@ -40,161 +33,8 @@ Options failing_fork()
     return opt;
 }
 
-Options ignoring(std::vector<int> sigs)
-{
-    Options opt;
-    opt.ignored = std::move(sigs);
-    return opt;
-}
-
-// A closed descriptor at start would be taken by the first file the shell opens.
-// Valgrind cannot start with a standard descriptor closed.
-const e2e::Labelled kClosed("Outside.ClosedStandardDescriptorsAtStart", {"no-valgrind"},
-                            "descriptors closed at the start");
-
-TEST(Outside, ClosedStandardDescriptorsAtStart)
-{
-    e2e::check_all({
-        {"output closed: a redirection does not take its place",
-         "echo one > f\necho two\n",
-         "",
-         "",
-         0,
-         {},
-         {{"f", "one\n"}},
-         {},
-         closed({1})},
-        {"error closed: a pipe end is not held as standard error",
-         "yes | head -1\necho $?\n",
-         "y\n0\n",
-         "",
-         0,
-         {},
-         {},
-         {},
-         closed({2})},
-        {"error closed: a program's message goes nowhere",
-         "ls /nowhere\necho $?\n",
-         "2\n",
-         "",
-         0,
-         {},
-         {},
-         {},
-         closed({2})},
-        {"input closed: it reads as empty", "echo never\n", "", "", 0, {}, {}, {}, closed({0})},
-        {"output and error closed",
-         "echo one > f\nls /nowhere\necho two\n",
-         "",
-         "",
-         0,
-         {},
-         {{"f", "one\n"}},
-         {},
-         closed({1, 2})},
-    });
-}
-
-// Programs get what the shell was started with, but the keys at their default.
-TEST(Outside, InheritedIgnoredSignalsReachPrograms)
-{
-    e2e::check_all({
-        {"nohup: a hang-up stays ignored",
-         "sh -c 'kill -HUP $$; echo survived'\n",
-         "survived\n",
-         "",
-         0,
-         {},
-         {},
-         {},
-         ignoring({SIGHUP})},
-        {"a broken pipe stays ignored",
-         "sh -c 'trap - PIPE; kill -PIPE $$; echo survived'\n",
-         "survived\n",
-         "",
-         0,
-         {},
-         {},
-         {},
-         ignoring({SIGPIPE})},
-        {"the keys come back to their default",
-         "sh -c 'kill -INT $$'\necho $?\n"
-         "sh -c 'kill -QUIT $$'\necho $?\n",
-         "130\n131\n",
-         "",
-         0,
-         {},
-         {},
-         {},
-         ignoring({SIGINT, SIGQUIT})},
-        {"a hang-up at its default ends the program",
-         "sh -c 'kill -HUP $$; echo survived'\n"
-         "echo $?\n",
-         "129\n", "", 0},
-    });
-}
-
-TEST(Outside, ADirectoryInPathDoesNotHideTheProgram)
-{
-    e2e::check_all({
-        {"a directory named ls before the real one",
-         "ls -d /\necho $?\n",
-         "/\n0\n",
-         "",
-         0,
-         {{"p/ls/keep", ""}},
-         {},
-         {"PATH=p:/usr/bin:/bin"}},
-        {"only a directory",
-         "ls -d /\necho $?\n",
-         "127\n",
-         "ls: command not found\n",
-         0,
-         {{"p/ls/keep", ""}},
-         {},
-         {"PATH=p"}},
-    });
-}
-
-// Valgrind's preloading would displace the library that makes fork fail.
-const e2e::Labelled kNoFork("Outside.AFailedForkIsReported", {"no-valgrind"}, "a preload");
-
-TEST(Outside, AFailedForkIsReported)
-{
-    const Options opt = failing_fork();
-    e2e::check_all({
-        {"alone",
-         "echo a > f\n/bin/true\necho $?\n",
-         "1\n",
-         "tindle: fork failed: Resource temporarily unavailable\n",
-         0,
-         {},
-         {},
-         {},
-         opt},
-        {"in a pipeline",
-         "/bin/true | /bin/true\necho $?\n",
-         "1\n",
-         "tindle: fork failed: Resource temporarily unavailable\n"
-         "tindle: fork failed: Resource temporarily unavailable\n",
-         0,
-         {},
-         {},
-         {},
-         opt},
-        {"the shell's own status",
-         "/bin/true\n",
-         "",
-         "tindle: fork failed: Resource temporarily unavailable\n",
-         1,
-         {},
-         {},
-         {},
-         opt},
-    });
-}
-
-// The child tells why before it ends with 126, or 127 when the file is not there.
+// The child tells why before it ends with 126 (cases/outside.test.sh has the other programs
+// that cannot be executed).
 const e2e::Labelled kExec("Outside.AProgramThatCannotBeExecutedSaysWhy", {"no-valgrind"},
                           "valgrind ends a failed execve with 101");
 
@@ -202,56 +42,8 @@ TEST(Outside, AProgramThatCannotBeExecutedSaysWhy)
 {
     const std::string big(200 * 1024, 'b');
     e2e::check_all({
-        {"a missing interpreter",
-         "/bin/chmod +x x\n./x\necho $?\n",
-         "127\n",
-         "tindle: ./x: No such file or directory\n",
-         0,
-         {{"x", "#!/nowhere/sh\n"}}},
-        {"not a program",
-         "/bin/chmod +x y\n./y\necho $?\n",
-         "126\n",
-         "tindle: ./y: Exec format error\n",
-         0,
-         {{"y", std::string("\x7f"
-                            "ELF\x01",
-                            5)}}},
         {"an argument too long", "/bin/true " + big + "\necho $?\n", "126\n",
          "tindle: /bin/true: Argument list too long\n", 0},
-    });
-}
-
-// A shell that stops halfway for a failure of its own never ends with 0.
-// Valgrind cannot start under the descriptor limit.
-const e2e::Labelled kStops("Outside.AShellThatStopsForItsOwnFailureDoesNotReportSuccess",
-                           {"no-valgrind"}, "a descriptor limit");
-
-TEST(Outside, AShellThatStopsForItsOwnFailureDoesNotReportSuccess)
-{
-    Options few_fds;
-    few_fds.limits = {{RLIMIT_NOFILE, 4}};
-    e2e::check_all({
-        {"the working directory is gone", "mkdir w\ncd w\nrmdir ../w\necho never\n", "",
-         "Error getcwd\n", 1},
-        {"no pipe can be made",
-         "true\ncat /dev/null | cat\necho never\n",
-         "",
-         "tindle: pipe failed\n",
-         1,
-         {},
-         {},
-         {},
-         few_fds},
-        {"a failing status is kept",
-         "sh -c 'exit 3'\ncat /dev/null | cat\necho never\n",
-         "",
-         "tindle: pipe failed\n",
-         3,
-         {},
-         {},
-         {},
-         few_fds},
-        {"end of input is no failure", "true\n", "", "", 0},
     });
 }
 
@@ -265,8 +57,8 @@ Case through_sh(const std::string &name, const std::string &script, const std::s
     return {name, script, out, err, 0, {}, {}, {}, opt};
 }
 
-// A built-in whose output refuses the bytes says so and fails; one whose output could not be
-// opened (already reported) writes nothing more.
+// A built-in whose output refuses the bytes says so, once, and fails (cases/outside.test.sh has
+// the rows of a few bytes).
 TEST(Outside, ABuiltinsWriteErrorIsReported)
 {
     const std::string full = ": write error: No space left on device\n";
@@ -279,59 +71,8 @@ TEST(Outside, ABuiltinsWriteErrorIsReported)
                           "1\n", err);
     };
     e2e::check_all({
-        on_full("echo", "echo hi\\n", "tindle: echo" + full),
-        on_full("env", "env\\n", "tindle: env" + full),
-        on_full("pwd", "pwd\\n", "tindle: pwd" + full),
-        on_full("export's listing", "export\\n", "tindle: export" + full),
-        on_full("export's message", "export 1A\\n", "tindle: export" + full),
-        on_full("unset's message", "unset 1A\\n", "tindle: unset" + full),
         on_full("more than one buffer: one message", "echo " + std::string(200000, 'x') + "\\n",
                 "tindle: echo" + full),
-        through_sh("the shell's own status", "echo 'echo hi' | \"$TINDLE\" > /dev/full\necho $?\n",
-                   "1\n", "tindle: echo" + full),
-        // SIGPIPE ignored as the shell was started, and its reader gone.
-        through_sh("a closed pipe",
-                   "trap '' PIPE\nprintf 'sleep 0.3\\necho hi\\n' | \"$TINDLE\" | true\n", "",
-                   "tindle: echo: write error: Broken pipe\n"),
-        {"an output already reported: the failed redirection's 1", "echo hi > /nodir/f\necho $?\n",
-         "1\n", "tindle: /nodir/f: Permission denied\n", 0},
-    });
-}
-
-// Each input file is opened once: a FIFO's writer sees one reader, and nothing waits for a
-// second writer.
-TEST(Outside, AFifoIsOpenedOnce)
-{
-    Options opt;
-    opt.fifos = {{"fifo", "through the fifo\n"}};
-    e2e::check_all({
-        {"the line's input",
-         "cat < fifo\necho after\n",
-         "through the fifo\nafter\n",
-         "",
-         0,
-         {},
-         {},
-         {},
-         opt},
-        {"after a document",
-         "cat << E < fifo\ndoc\nE\necho after\n",
-         "through the fifo\nafter\n",
-         "",
-         0,
-         {},
-         {},
-         {},
-         opt},
-        {"replaced by a later input",
-         "cat < fifo < f\necho after\n",
-         "from f\nafter\n",
-         "",
-         0,
-         {{"f", "from f\n"}},
-         {},
-         {},
-         opt},
     });
 }
 
@@ -587,47 +328,17 @@ TEST(Outside, AFileSizeLimit)
                         "fs.pipe-user-pages-soft): the other rows ran";
 }
 
-// Small data reaches a program in a pipe, written before it starts; a memory file holds only
-// what no pipe can.
+// A memory file holds only what no pipe can (cases/outside.test.sh has the small data, which
+// reaches a program in a pipe).
 TEST(Outside, ProgramsThatTellAPipeFromAFile)
 {
     const std::string kind = "sh -c 'if [ -p /dev/stdin ]; then echo pipe; elif [ -f /dev/stdin ]; "
                              "then echo file; fi; cat > /dev/null'";
     const std::string big(2 * 1024 * 1024, 'b');
     e2e::check_all({
-        {"tail -f after a built-in ends", "echo hi | tail -f\n", "hi\n", "", 0},
-        {"tail -f on a document ends", "tail -f << E\nx\nE\n", "x\n", "", 0},
-        {"a built-in's output", "echo hi | " + kind + "\n", "pipe\n", "", 0},
-        {"a document", kind + " << E\ndoc\nE\n", "pipe\n", "", 0},
         {"a document past any pipe", kind + " << E\n" + big + "\nE\n", "file\n", "", 0},
         {"a built-in's output past any pipe", "echo " + big + " | " + kind + "\n", "file\n", "", 0},
     });
-}
-
-// As bash and dash do, NUL bytes are dropped as lines are read: kept, they cut a line short.
-TEST(Outside, NulBytesAreDropped)
-{
-    const std::string nul(1, '\0');
-    const std::vector<Case> rows = {
-        {"inside a word of a path",
-         "rm -r d" + nul + "/sub\nls d\necho $?\n",
-         "keep\n0\n",
-         "",
-         0,
-         {{"d/sub/f", ""}, {"d/keep", ""}},
-         {{"d/keep", ""}}},
-        {"inside quotes", "echo \"x" + nul + "y\"\n", "xy\n", "", 0},
-        {"in a document and its delimiter line",
-         "cat << E\na" + nul + "b\n" + nul + "\nE" + nul + "\necho after\n", "ab\n\nafter\n", "",
-         0},
-    };
-    for (const bool pipe : {false, true}) {
-        SCOPED_TRACE(pipe ? "piped" : "seekable");
-        std::vector<Case> cases = rows;
-        for (auto &c : cases)
-            c.opt.stdin_pipe = pipe;
-        e2e::check_all(cases);
-    }
 }
 
 } // namespace
