@@ -749,6 +749,7 @@ int compare(const std::string &dir, const std::vector<std::string> &files, const
     }
     const std::string who = fs::path(path).filename().string();
     int status = 0, same = 0, noted = 0, unnoted = 0, not_run = 0, noted_same = 0;
+    int messages = 0; // differ in standard error alone
     for (const auto &file : files.empty() ? case_files(dir) : files) {
         std::string error;
         const std::vector<TextCase> cases = read_cases(file, &error);
@@ -794,12 +795,14 @@ int compare(const std::string &dir, const std::vector<std::string> &files, const
                 for (const auto &m : how)
                     os << "    " << m << "\n";
                 (is_noted ? noted : unnoted)++;
+                messages += fields == "stderr" ? 1 : 0;
             }
         }
     }
     os << who << ": " << same + noted + unnoted << " run, " << same << " the same (" << noted_same
        << " of them noted as differing), " << noted + unnoted << " different (" << noted
-       << " noted with ## differs: " << who << "), " << not_run << " not run\n";
+       << " noted with ## differs: " << who << "; " << messages << " in standard error alone), "
+       << not_run << " not run\n";
     return status;
 }
 

@@ -51,7 +51,7 @@ Case row(const TextCase &tc, const std::string &way, const std::string &shell = 
 
 // Registers every case of every file of `dir` as a GoogleTest test, `STEM.ID` or
 // `STEM.ID/WAY` when it runs on several inputs; a file that cannot be read becomes a failing
-// test `STEM.file_cannot_be_read`. Their labels go to the listing of labels().
+// test `STEM.file_cannot_be_read`. Their labels go to list_tests().
 void register_cases(const std::string &dir);
 
 // Labels of the registered tests for ctest, one line each: `NAME|LABEL,LABEL|yes` (or `no`

@@ -1,13 +1,17 @@
 // The runner itself, driven with /bin/sh so that it is known to work before any table that
 // relies on it is read.
+#include "cases.h"
 #include "cksum.h"
 #include "harness.h"
+#include "scratch.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <random>
+#include <sstream>
 
 namespace
 {
@@ -215,6 +219,157 @@ TEST(Harness, CksumAgreesWithThePosixProgram)
     e2e::check(
         {"cksum of every byte value", "cksum < f\n", e2e::cksum_line(bytes), "", 0, {{"f", bytes}}},
         "/bin/sh");
+}
+
+// A case file written to a scratch directory of its own, gone with it.
+class CaseFile
+{
+  public:
+    explicit CaseFile(const std::string &text) : dir_(scratch::make("tindle-case-file"))
+    {
+        path_ = dir_ + "/topic.test.sh";
+        std::ofstream(path_, std::ios::binary) << text;
+    }
+    ~CaseFile()
+    {
+        scratch::remove_tree(dir_);
+    }
+    CaseFile(const CaseFile &) = delete;
+    CaseFile &operator=(const CaseFile &) = delete;
+    const std::string &dir() const
+    {
+        return dir_;
+    }
+    const std::string &path() const
+    {
+        return path_;
+    }
+
+  private:
+    std::string dir_, path_;
+};
+
+TEST(Harness, CaseFilesAreReadAsWritten)
+{
+    const CaseFile file("# a comment before the first case\n"
+                        "#### one line, a block, no line end\n"
+                        "## file in: x\n"
+                        "## FILE sub/two:\n"
+                        "a\n"
+                        "b\n"
+                        "## END\n"
+                        "## file empty:\n"
+                        "## env: A=1\n"
+                        "## env: NOEQ\n"
+                        "## args: -c 'echo a b' \"it's\" ''\n"
+                        "cat in\n"
+                        "\n"
+                        "echo b\n"
+                        "## STDOUT:\n"
+                        "x\n"
+                        "## END\n"
+                        "## stderr-n: no end\n"
+                        "## status: 2\n"
+                        "## after out: done\n"
+                        "## absent: f 'my file'\n"
+                        "\n"
+                        "# a comment between cases\n"
+                        "#### escapes, inputs and notes\n"
+                        "## escapes\n"
+                        "## stdin: file pipe\n"
+                        "## label: slow\n"
+                        "## needs: vim\n"
+                        "## differs: bash dash \xe2\x80\x94 on purpose\n"
+                        "## env: K=\\xe9\\t\n"
+                        "echo a\\tb\n"
+                        "echo c\\c\n"
+                        "## STDOUT:\n"
+                        "a\\tb\n"
+                        "c\\c\n"
+                        "## END\n"
+                        "## stderr: \\0\\e\\\\\n"
+                        "#### one line, a block, no line end\n"
+                        "\n"
+                        "## status: 0\n");
+    std::string error;
+    const std::vector<e2e::TextCase> cases = e2e::read_cases(file.path(), &error);
+    ASSERT_EQ(error, "");
+    ASSERT_EQ(cases.size(), 3u);
+
+    const e2e::Case &a = cases[0].c;
+    EXPECT_EQ(cases[0].line, 2);
+    EXPECT_EQ(cases[0].id, "one_line_a_block_no_line_end");
+    EXPECT_EQ(a.script, "cat in\n\necho b\n");
+    EXPECT_EQ(a.out, "x\n");
+    EXPECT_EQ(a.err, "no end");
+    EXPECT_EQ(a.status, 2);
+    EXPECT_EQ(a.before, (std::map<std::string, std::string>{
+                            {"in", "x\n"}, {"sub/two", "a\nb\n"}, {"empty", ""}}));
+    EXPECT_EQ(a.after, (std::map<std::string, std::string>{{"out", "done\n"}}));
+    EXPECT_EQ(a.absent, (std::vector<std::string>{"f", "my file"}));
+    EXPECT_EQ(a.env, (std::vector<std::string>{"A=1", "NOEQ"}));
+    EXPECT_EQ(a.opt.args, (std::vector<std::string>{"-c", "echo a b", "it's", ""}));
+    EXPECT_EQ(cases[0].ways, std::vector<std::string>{"file"});
+
+    const e2e::TextCase &b = cases[1];
+    EXPECT_EQ(b.c.script, "echo a\tb\necho c");
+    EXPECT_EQ(b.c.out, "a\tb\nc");
+    EXPECT_EQ(b.c.err, std::string("\0\x1b\\\n", 4));
+    EXPECT_EQ(b.c.env, std::vector<std::string>{"K=\xe9\t"});
+    EXPECT_EQ(b.ways, (std::vector<std::string>{"file", "pipe"}));
+    EXPECT_EQ(b.labels, std::vector<std::string>{"slow"});
+    EXPECT_EQ(b.needs, std::vector<std::string>{"vim"});
+    ASSERT_EQ(b.differs.size(), 1u);
+    EXPECT_EQ(b.differs[0].shells, (std::vector<std::string>{"bash", "dash"}));
+    EXPECT_EQ(b.differs[0].why, "on purpose");
+    EXPECT_TRUE(e2e::row(b, "pipe").opt.stdin_pipe);
+
+    // A blank script line, then the expectation that ends it; a repeated name gets a suffix.
+    EXPECT_EQ(cases[2].c.script, "\n");
+    EXPECT_EQ(cases[2].id, "one_line_a_block_no_line_end_2");
+}
+
+TEST(Harness, CaseFileErrorsNameTheirLine)
+{
+    const struct {
+        const char *text;
+        const char *error; // after "PATH:"
+    } rows[] = {
+        {"#### a\necho\n## stdot: x\n", "3: unknown ## stdot"},
+        {"#### a\necho\n## status: 0\necho late\n", "4: a line after the case's ## lines"},
+        {"#### a\necho\n## STDOUT:\nx\n", "3: a block without its ## END"},
+        {"#### a\necho\n\n#### b\n## status: 0\n", "1: the case says nothing it expects"},
+        {"#### a\n## escapes\necho \\q\n## status: 0\n", "unknown escape \\q"},
+        {"#### a\n## stdin: tape\n## status: 0\n", "2: unknown standard input tape"},
+        {"echo\n#### a\n## status: 0\n", "1: a line before the first case"},
+        {"#### a\n## status: x\n", "2: not a number"},
+    };
+    for (const auto &row : rows) {
+        const CaseFile file(row.text);
+        std::string error;
+        EXPECT_TRUE(e2e::read_cases(file.path(), &error).empty()) << row.text;
+        EXPECT_NE(error.find(file.path() + ":"), std::string::npos) << error;
+        EXPECT_NE(error.find(row.error), std::string::npos) << error;
+    }
+}
+
+// The comparison under another shell, here /bin/sh: the same, different and how, and noted.
+TEST(Harness, CaseFilesCompareUnderAnotherShell)
+{
+    const CaseFile file("#### same\necho a\n## stdout: a\n"
+                        "#### noted\n## differs: sh - tindle's own\necho -n\n## stdout: x\n"
+                        "#### not noted\nexit 3\n## status: 0\n"
+                        "#### variant\n## binary: variant\n## status: 0\n");
+    std::ostringstream out;
+    EXPECT_EQ(e2e::compare(file.dir(), {}, "sh", out), 0);
+    const std::string listing = out.str();
+    for (const char *line :
+         {"topic.test.sh:1: same: same\n",
+          "topic.test.sh:4: noted: differs in stdout [noted: tindle's own]\n"
+          "    stdout: got \"\", expected \"x\\n\"\n",
+          "topic.test.sh:8: not noted: differs in status\n    status: got 3, expected 0\n",
+          "topic.test.sh:11: variant: not run (tindle's variant build)\n", "sh: 3 run, 1 the same"})
+        EXPECT_NE(listing.find(line), std::string::npos) << line << "\nin:\n" << listing;
 }
 
 } // namespace
