@@ -64,7 +64,7 @@ echo $?
 
 # No variable is touched.
 #### PWD stays as it was (differs from bash)
-## differs: bash
+## differs: bash dash
 ## env: PWD=/nowhere
 ## dir-marks
 cd /
@@ -86,7 +86,7 @@ pwd
 # Refusals.
 
 #### cd '': the typo'd message, no line end (differs from bash)
-## differs: bash
+## differs: bash dash
 ## dir-marks
 cd ''
 echo $?
@@ -176,7 +176,7 @@ cd
 ## status: 1
 
 #### HOME empty (differs from bash)
-## differs: bash
+## differs: bash dash
 ## dir-marks
 export HOME=
 cd

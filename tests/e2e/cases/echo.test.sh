@@ -16,12 +16,12 @@ echo -n hi
 
 # Once an option with an 'n' is met, every later argument is text.
 #### -nnn -n hi: the second -n is text (differs from bash)
-## differs: bash
+## differs: bash dash
 echo -nnn -n hi
 ## stdout-n: -n hi
 
 #### -n-n is an option (differs from bash)
-## differs: bash
+## differs: bash dash
 echo -n-n hi
 ## stdout-n: hi
 
@@ -30,12 +30,12 @@ echo -nx hi
 ## stdout: -nx hi
 
 #### - is an option without n (differs from bash)
-## differs: bash
+## differs: bash dash
 echo - hi
 ## stdout: hi
 
 #### -- is an option without n (differs from bash)
-## differs: bash
+## differs: bash dash
 echo -- hi
 ## stdout: hi
 
@@ -69,52 +69,52 @@ echo a b  c
 
 # An option after text still drops the line end; the blank before it stays.
 #### hi -n: trailing blank, no line end (differs from bash)
-## differs: bash
+## differs: bash dash
 ## escapes
 echo hi -n
 ## stdout-n: hi\x20
 
 #### a - after text keeps the blank (differs from bash)
-## differs: bash
+## differs: bash dash
 ## escapes
 echo a -
 ## stdout: a\x20
 
 #### n alone is an option (differs from bash)
-## differs: bash
+## differs: bash dash
 echo n
 ## status: 0
 
 #### nn hi (differs from bash)
-## differs: bash
+## differs: bash dash
 echo nn hi
 ## stdout-n: hi
 
 #### text then n (differs from bash)
-## differs: bash
+## differs: bash dash
 ## escapes
 echo yes n
 ## stdout-n: yes\x20
 
 #### '' then -n then text (differs from bash)
-## differs: bash
+## differs: bash dash
 echo '' -n hi
 ## stdout-n: hi
 
 # Empty and blank arguments.
 
 #### an empty argument is dropped with no blank of its own (differs from bash)
-## differs: bash
+## differs: bash dash
 echo a '' b
 ## stdout: a b
 
 #### leading blanks of an argument are not written (differs from bash)
-## differs: bash
+## differs: bash dash
 echo '  hi'
 ## stdout: hi
 
 #### a leading tab of an argument is not written (differs from bash)
-## differs: bash
+## differs: bash dash
 ## escapes
 echo '\thi'
 ## stdout: hi
@@ -124,7 +124,7 @@ echo 'hi  ' x
 ## stdout: hi   x
 
 #### a blank-led -n is an option (differs from bash)
-## differs: bash
+## differs: bash dash
 echo ' -n' hi
 ## stdout-n: hi
 
@@ -135,7 +135,7 @@ echo $NOPE
 ## END
 
 #### only blanks (differs from bash)
-## differs: bash
+## differs: bash dash
 echo '   '
 ## STDOUT:
 
@@ -152,6 +152,6 @@ echo -n hi | cat
 ## stdout-n: hi
 
 #### into a program that counts (differs from bash)
-## differs: bash
+## differs: bash dash
 echo hi -n | wc -c
 ## stdout: 3

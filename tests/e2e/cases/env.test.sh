@@ -32,14 +32,14 @@ env
 ## stdout: A=1
 
 #### an argument is ignored (differs from bash)
-## differs: bash
+## differs: bash dash
 ## clear-env
 ## env: A=1
 env -i foo
 ## stdout: A=1
 
 #### export NAME shows NAME= in its place (differs from bash)
-## differs: bash
+## differs: bash dash
 ## clear-env
 ## env: Z=2
 ## env: A=1

@@ -52,13 +52,13 @@ exit -2147483648
 ## status: 0
 
 #### empty text is 0 (differs from bash)
-## differs: bash
+## differs: bash dash
 false
 exit ''
 ## status: 0
 
 #### blanks only are 0 (differs from bash)
-## differs: bash
+## differs: bash dash
 false
 exit '   '
 ## status: 0
@@ -77,13 +77,13 @@ exit $N
 # Refused arguments.
 
 #### 2147483648: out of range (differs from bash)
-## differs: bash
+## differs: bash dash
 exit 2147483648
 ## stderr-n: tindle: exit 2147483648: numeric argument required
 ## status: 2
 
 #### -2147483649: out of range (differs from bash)
-## differs: bash
+## differs: bash dash
 exit -2147483649
 ## stderr-n: tindle: exit -2147483649: numeric argument required
 ## status: 2
@@ -94,56 +94,56 @@ exit 99999999999999999999
 ## status: 2
 
 #### abc (differs from bash)
-## differs: bash
+## differs: bash dash
 exit abc
 echo no
 ## stderr-n: tindle: exit abc: numeric argument required
 ## status: 1
 
 #### abc def: not numeric wins over too many (differs from bash)
-## differs: bash
+## differs: bash dash
 exit abc def
 ## stderr-n: tindle: exit abc: numeric argument required
 ## status: 1
 
 #### - (differs from bash)
-## differs: bash
+## differs: bash dash
 exit -
 ## stderr-n: tindle: exit -: numeric argument required
 ## status: 1
 
 #### + (differs from bash)
-## differs: bash
+## differs: bash dash
 exit +
 ## stderr-n: tindle: exit +: numeric argument required
 ## status: 1
 
 #### 5- (differs from bash)
-## differs: bash
+## differs: bash dash
 exit 5-
 ## stderr-n: tindle: exit 5-: numeric argument required
 ## status: 1
 
 #### trailing blank (differs from bash)
-## differs: bash
+## differs: bash dash
 exit '7 '
 ## stderr-n: tindle: exit 7 : numeric argument required
 ## status: 1
 
 #### --5 (differs from bash)
-## differs: bash
+## differs: bash dash
 exit --5
 ## stderr-n: tindle: exit --5: numeric argument required
 ## status: 1
 
 #### 12a (differs from bash)
-## differs: bash
+## differs: bash dash
 exit 12a
 ## stderr-n: tindle: exit 12a: numeric argument required
 ## status: 1
 
 #### the message goes to standard error when redirected (differs from bash)
-## differs: bash
+## differs: bash dash
 exit abc > f
 ## stderr-n: tindle: exit abc: numeric argument required
 ## status: 1

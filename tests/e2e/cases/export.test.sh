@@ -11,14 +11,14 @@ declare -x B=""
 ## END
 
 #### quotes in a value are not escaped (differs from bash)
-## differs: bash
+## differs: bash dash
 ## clear-env
 ## env: Q=say "hi"
 export
 ## stdout: declare -x Q="say "hi""
 
 #### export NAME lists NAME with an empty value (differs from bash)
-## differs: bash
+## differs: bash dash
 ## clear-env
 export A
 export
@@ -38,7 +38,7 @@ echo $?
 
 # An empty argument passes the name test and makes an entry with an empty key.
 #### an empty key sorts first (differs from bash)
-## differs: bash
+## differs: bash dash
 ## clear-env
 ## env: B=1
 export ''
@@ -67,7 +67,7 @@ echo "x$A"
 ## stdout: x
 
 #### NAME alone empties an existing value (differs from bash)
-## differs: bash
+## differs: bash dash
 ## env: X=old
 export X
 echo x$X
@@ -90,13 +90,13 @@ echo "$A"
 ## stdout: x  y
 
 #### in a pipeline it still changes the shell (differs from bash)
-## differs: bash
+## differs: bash dash
 export A=1 | cat
 echo $A
 ## stdout: 1
 
 #### in the middle of a line, seen by the next line only (differs from bash)
-## differs: bash
+## differs: bash dash
 export A=1 | echo x$A
 echo $A
 ## STDOUT:
@@ -167,7 +167,7 @@ export NEWV=hello
 ## stdout: NEWV=hello
 
 #### an exported empty variable (differs from bash)
-## differs: bash
+## differs: bash dash
 export NEWV
 /usr/bin/env | grep NEWV
 ## stdout: NEWV=

@@ -48,12 +48,12 @@ echo "a|b>c" '<<'\x20
 
 # No escape character, unlike bash.
 #### a backslash is an ordinary character (differs from bash)
-## differs: bash
+## differs: bash dash
 echo a\ b
 ## stdout: a\ b
 
 #### a backslash does not hide a quote (differs from bash)
-## differs: bash
+## differs: bash dash
 echo "a\"b"
 echo no
 ## stderr: tindle: Quote is not closed
@@ -62,13 +62,13 @@ echo no
 # Tabs are not blanks.
 
 #### a tab does not split words (differs from bash)
-## differs: bash
+## differs: bash dash
 ## escapes
 echo a\tb
 ## stdout: a\tb
 
 #### a tab after the name joins it (differs from bash)
-## differs: bash
+## differs: bash dash
 ## escapes
 echo\thi
 echo $?
@@ -76,7 +76,7 @@ echo $?
 ## stderr: echo\thi: command not found
 
 #### a tab before an operator stays in the word (differs from bash)
-## differs: bash
+## differs: bash dash
 ## escapes
 echo a\t>f
 ## after f: a\t
@@ -124,7 +124,7 @@ echo 'a | b' | cat
 # One input and one output for the whole line.
 
 #### output written in the first segment goes to the last command (differs from bash)
-## differs: bash
+## differs: bash dash
 echo x > f | echo y
 ## after f: y
 
@@ -148,7 +148,7 @@ after
 ## after f:
 
 #### a line of only a redirection keeps the status (differs from bash)
-## differs: bash
+## differs: bash dash
 false
 > f
 echo $?
@@ -156,7 +156,7 @@ echo $?
 ## after f:
 
 #### segments without words run nothing (differs from bash)
-## differs: bash
+## differs: bash dash
 false
 > f | > g
 echo $?
@@ -166,12 +166,12 @@ echo $?
 
 # Cutting the redirection takes the blank before it, so no empty segment is left.
 #### a pipe before a redirection: echo is the last command (differs from bash)
-## differs: bash
+## differs: bash dash
 echo a | > f
 ## after f: a
 
 #### a redirection before a pipe: cat is the first command (differs from bash)
-## differs: bash
+## differs: bash dash
 ## file in: x
 < in | cat
 ## stdout: x
@@ -232,35 +232,35 @@ echo x$NOPE
 
 # The key runs to a blank, a '$', a double quote or the end of the word.
 #### $HOME/bin is the key HOME/bin (differs from bash)
-## differs: bash
+## differs: bash dash
 ## env: HOME=/home/u
 ## env: USER=bob
 echo x$HOME/bin
 ## stdout: x
 
 #### $USER.txt is the key USER.txt (differs from bash)
-## differs: bash
+## differs: bash dash
 ## env: HOME=/home/u
 ## env: USER=bob
 echo x$USER.txt
 ## stdout: x
 
 #### $NOPE-y is the key NOPE-y (differs from bash)
-## differs: bash
+## differs: bash dash
 ## env: HOME=/home/u
 ## env: USER=bob
 echo x$NOPE-y
 ## stdout: x
 
 #### a single quote belongs to the key (differs from bash)
-## differs: bash
+## differs: bash dash
 ## env: HOME=/home/u
 ## env: USER=bob
 echo "'$USER'"
 ## stdout: '
 
 #### $'HOME' is the key 'HOME' (differs from bash)
-## differs: bash
+## differs: bash dash
 ## env: HOME=/home/u
 ## env: USER=bob
 echo x$'HOME'
@@ -274,7 +274,7 @@ echo $"HOME"
 ## stdout: $HOME
 
 #### a name made only of punctuation can exist (differs from bash)
-## differs: bash
+## differs: bash dash
 ## env: HOME=/home/u
 ## env: USER=bob
 ## env: a.b=dot
@@ -282,7 +282,7 @@ echo $a.b
 ## stdout: dot
 
 #### a quoted stretch right after a name is part of the key (differs from bash)
-## differs: bash
+## differs: bash dash
 ## env: HOME=/home/u
 ## env: USER=bob
 echo $USER'x'
@@ -321,21 +321,21 @@ echo "$"
 ## stdout: $
 
 #### $$ vanishes (differs from bash)
-## differs: bash
+## differs: bash dash
 ## env: HOME=/home/u
 ## env: USER=bob
 echo a$$b
 ## stdout: ab
 
 #### $$$ leaves one $ (differs from bash)
-## differs: bash
+## differs: bash dash
 ## env: HOME=/home/u
 ## env: USER=bob
 echo $$$
 ## stdout: $
 
 #### $$HOME is the text HOME (differs from bash)
-## differs: bash
+## differs: bash dash
 ## env: HOME=/home/u
 ## env: USER=bob
 echo $$HOME
@@ -388,19 +388,19 @@ echo $?
 
 # bash splits the value into fields; tindle keeps it whole.
 #### a value with blanks stays one word (differs from bash)
-## differs: bash
+## differs: bash dash
 ## env: X=a   b
 echo $X
 ## stdout: a   b
 
 #### a program gets it as one argument (differs from bash)
-## differs: bash
+## differs: bash dash
 ## env: X=a   b
 sh -c 'echo $#' zero $X
 ## stdout: 1
 
 #### a value with blanks as a command name is one word (differs from bash)
-## differs: bash
+## differs: bash dash
 ## env: X=echo hi
 $X
 ## stderr: echo hi: command not found
@@ -424,7 +424,7 @@ echo $X
 
 # Quotes brought in by a value take part in the quote removal.
 #### double quotes in a value are removed (differs from bash)
-## differs: bash
+## differs: bash dash
 ## env: X="a b"
 echo $X
 ## stdout: a b
@@ -441,7 +441,7 @@ echo $Q$USER
 ## stdout: it'sbob
 
 #### a quote from a value makes later quotes text (differs from bash)
-## differs: bash
+## differs: bash dash
 ## env: Q=it's
 echo $Q"x"
 ## stdout: it's"x"
@@ -449,7 +449,7 @@ echo $Q"x"
 # Empty words and names.
 
 #### an unset variable gives an empty argument, not none (differs from bash)
-## differs: bash
+## differs: bash dash
 sh -c 'echo $#' zero $NOPE
 ## stdout: 1
 
@@ -462,7 +462,7 @@ sh -c 'echo $#' zero $NOPE
 ## status: 127
 
 #### an empty expansion as the name (differs from bash)
-## differs: bash
+## differs: bash dash
 ## env: PATH=/bin
 $NOPE
 ## stderr: : command not found
@@ -476,7 +476,7 @@ echo after
 ## stderr: : command not found
 
 #### blank line after a line that ran (differs from bash)
-## differs: bash
+## differs: bash dash
 ## escapes
 echo a
   \x20

@@ -64,13 +64,13 @@ true | cd missing
 # Builtins run in the shell.
 
 #### ls | exit ends the shell (differs from bash)
-## differs: bash
+## differs: bash dash
 ls | exit
 echo no
 ## status: 0
 
 #### exit with a status after a program (differs from bash)
-## differs: bash
+## differs: bash dash
 /bin/echo x | exit 4
 echo no
 ## status: 4
@@ -100,7 +100,7 @@ sh -c 'exit 7' | exit
 ## status: 0
 
 #### exit's status over a later program's (differs from bash)
-## differs: bash
+## differs: bash dash
 exit 5 | sh -c 'exit 7'
 ## status: 5
 
@@ -110,12 +110,12 @@ sh -c 'exit 7' | exit 1 2
 ## status: 1
 
 #### cd / | pwd (differs from bash)
-## differs: bash
+## differs: bash dash
 cd / | pwd
 ## stdout: /
 
 #### cd in a pipeline stays done (differs from bash)
-## differs: bash
+## differs: bash dash
 cd / | cat
 pwd
 ## stdout: /
@@ -124,19 +124,19 @@ pwd
 # Whether a command after exit ran shows in the file it would make.
 
 #### exit | touch: touch never runs (differs from bash)
-## differs: bash
+## differs: bash dash
 exit | touch made
 echo no
 ## absent: made
 
 #### exit 3 | touch (differs from bash)
-## differs: bash
+## differs: bash dash
 exit 3 | touch made
 ## status: 3
 ## absent: made
 
 #### touch | exit: touch has run (differs from bash)
-## differs: bash
+## differs: bash dash
 touch made | exit 4
 echo no
 ## status: 4

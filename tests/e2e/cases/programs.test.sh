@@ -47,7 +47,7 @@ ls
 
 # An empty entry is dropped: bash would search the working directory.
 #### PATH=:/bin does not search the working directory (differs from bash)
-## differs: bash
+## differs: bash dash
 ## env: PATH=:/bin
 ## FILE prog:
 #!/bin/sh
@@ -66,7 +66,7 @@ ls
 
 # Only a leading '.' or '/' makes a path.
 #### bin/ls is looked up below PATH (differs from bash)
-## differs: bash
+## differs: bash dash
 ## env: PATH=/usr
 ## file x.txt:
 bin/ls
@@ -155,7 +155,7 @@ echo
 ## status: 127
 
 #### a name led by '.' is a path (differs from bash)
-## differs: bash
+## differs: bash dash
 .hidden
 ## stderr: tindle: .hidden: No such file or directory
 ## status: 127
@@ -168,7 +168,7 @@ echo
 ## status: 126
 
 #### an executable text without #! (differs from bash)
-## differs: bash
+## differs: bash dash
 ## file script: echo hi
 /bin/chmod +x script
 ./script

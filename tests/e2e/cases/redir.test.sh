@@ -78,7 +78,7 @@ echo a | cat > f
 
 # bash gives 0 here; the shell runs nothing and leaves the status alone.
 #### > f alone leaves the status (bash: 0)
-## differs: bash
+## differs: bash dash
 false
 > f
 echo $?
@@ -143,7 +143,7 @@ b
 
 # bash says "No such file or directory"; the opening routine has one message for all.
 #### an empty quoted name (bash: No such file)
-## differs: bash
+## differs: bash dash
 echo a > ''
 ## stderr: tindle: : Permission denied
 ## status: 1

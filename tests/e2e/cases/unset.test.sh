@@ -37,7 +37,7 @@ x4
 
 # An entry is removed whatever its key looks like.
 #### a present bad name is removed (differs from bash)
-## differs: bash
+## differs: bash dash
 ## env: 1A=x
 unset 1A
 echo $?
@@ -58,7 +58,7 @@ unset 1A | cat
 ## stdout-n: bash: unset: `1A': not a valid identifier
 
 #### in a pipeline it still changes the shell (differs from bash)
-## differs: bash
+## differs: bash dash
 ## env: A=1
 unset A | cat
 echo x$A
