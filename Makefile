@@ -107,10 +107,14 @@ valgrind: build-tests
 	@cd $(BUILD) && $(CTEST) -L valgrind
 
 # The end-to-end case files run under another shell (dash, bash), case by case:
-# the same or how not, with the differences the cases note. CASES names files.
+# the same or how not, with the differences the cases note. CASES names files
+# or topics (CASES="echo cd").
 SHELL_TO ?= dash
 CASES ?=
-differences: build-tests
+differences: deps
+	@$(call configure,$(BUILD),$(RELWITHDEBINFO) -DBUILD_TESTING=ON -DTINDLE_VALGRIND=ON \
+		$(CMAKE_FLAGS))
+	@cmake --build $(BUILD) -j $(JOBS) --target e2e_tests
 	@./$(BUILD)/tests/e2e_tests --e2e-compare=$(SHELL_TO) $(CASES)
 
 FUZZ_SECONDS ?= 600

@@ -750,7 +750,12 @@ int compare(const std::string &dir, const std::vector<std::string> &files, const
     const std::string who = fs::path(path).filename().string();
     int status = 0, same = 0, noted = 0, unnoted = 0, not_run = 0, noted_same = 0;
     int messages = 0; // differ in standard error alone
-    for (const auto &file : files.empty() ? case_files(dir) : files) {
+    std::vector<std::string> paths = files.empty() ? case_files(dir) : files;
+    // A file may be named by its topic alone: `echo` for cases/echo.test.sh.
+    for (auto &file : paths)
+        if (!fs::exists(file) && fs::exists(dir + "/" + file + ".test.sh"))
+            file = dir + "/" + file + ".test.sh";
+    for (const auto &file : paths) {
         std::string error;
         const std::vector<TextCase> cases = read_cases(file, &error);
         if (!error.empty()) {

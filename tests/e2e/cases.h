@@ -58,7 +58,8 @@ void register_cases(const std::string &dir);
 // when it has no twin under valgrind).
 void list_tests(std::ostream &os);
 
-// Runs the cases of `files` (every file of `dir` when empty) under `shell` and writes, per
+// Runs the cases of `files` (paths, or topics such as "echo"; every file of `dir` when empty)
+// under `shell` and writes, per
 // case and way, whether it matches and how it does not, marking the `## differs:` notes.
 // Its status: 0, or 1 when a file cannot be read.
 int compare(const std::string &dir, const std::vector<std::string> &files, const std::string &shell,

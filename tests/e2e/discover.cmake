@@ -7,7 +7,7 @@ if(NOT EXISTS "${E2E_BINARY}")
     add_test(e2e_tests_NOT_BUILT e2e_tests_NOT_BUILT)
     return()
 endif()
-execute_process(COMMAND "${E2E_BINARY}" --e2e-list
+execute_process(COMMAND "${E2E_BINARY}" --e2e-list INPUT_FILE /dev/null
     OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE status TIMEOUT 60)
 if(NOT status EQUAL 0)
     message(WARNING "${E2E_BINARY} --e2e-list: ${status}\n${errors}")
