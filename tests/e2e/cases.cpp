@@ -499,6 +499,20 @@ std::string other_shell()
     return s == nullptr || *s == '\0' ? "" : on_path(s);
 }
 
+// Why valgrind cannot run a case ("" when it can).
+std::string valgrind_cannot(const TextCase &tc)
+{
+    if (!tc.c.opt.limits.empty())
+        return "a limit";
+    if (!tc.c.opt.closed.empty())
+        return "a standard descriptor closed";
+    if (!tc.preload.empty())
+        return "a preload of its own";
+    if (std::find(tc.labels.begin(), tc.labels.end(), "no-valgrind") != tc.labels.end())
+        return "its label";
+    return "";
+}
+
 class CaseTest : public testing::Test
 {
   public:
@@ -511,8 +525,7 @@ class CaseTest : public testing::Test
             if (on_path(program).empty())
                 GTEST_SKIP() << "needs " << program << " on PATH";
         if (valgrind_asked() && !tc_->under_valgrind())
-            GTEST_SKIP() << "valgrind cannot start it (a limit, a closed descriptor, a preload "
-                            "or its label)";
+            GTEST_SKIP() << "not under valgrind: " << valgrind_cannot(*tc_);
         const char *asked = std::getenv("TINDLE_E2E_SHELL");
         const std::string shell = other_shell();
         if (asked != nullptr && *asked != '\0' && shell.empty())
@@ -536,7 +549,7 @@ std::deque<TextCase> &registered()
 
 struct Listed {
     std::vector<std::string> labels;
-    bool valgrind;
+    std::string no_valgrind = {}; // why it has no twin under valgrind ("" when it has one)
 };
 
 std::map<std::string, Listed> &listed()
@@ -548,6 +561,7 @@ std::map<std::string, Listed> &listed()
 struct Mark {
     std::string pattern;
     std::vector<std::string> labels;
+    std::string why;
 };
 
 std::vector<Mark> &marks()
@@ -589,8 +603,7 @@ std::string read_file(const std::string &path, bool *ok)
 
 bool TextCase::under_valgrind() const
 {
-    return c.opt.limits.empty() && c.opt.closed.empty() && preload.empty() &&
-           std::find(labels.begin(), labels.end(), "no-valgrind") == labels.end();
+    return valgrind_cannot(*this).empty();
 }
 
 std::vector<TextCase> read_cases(const std::string &path, std::string *error)
@@ -684,7 +697,7 @@ void register_cases(const std::string &dir)
                                       t->why = error;
                                       return t;
                                   });
-            listed()[suite + "." + name] = {{}, true};
+            listed()[suite + "." + name] = {};
             continue;
         }
         for (const TextCase &read : cases) {
@@ -699,7 +712,7 @@ void register_cases(const std::string &dir)
                 testing::RegisterTest(
                     suite.c_str(), name.c_str(), nullptr, nullptr, tc->file.c_str(), tc->line,
                     [tc, way]() -> testing::Test * { return new CaseTest(tc, way); });
-                listed()[suite + "." + name] = {labels, tc->under_valgrind()};
+                listed()[suite + "." + name] = {labels, valgrind_cannot(*tc)};
             }
         }
     }
@@ -707,8 +720,7 @@ void register_cases(const std::string &dir)
 
 Labelled::Labelled(const char *pattern, std::vector<std::string> labels, const char *why)
 {
-    (void)why; // for the reader: the reason stays beside the test
-    marks().push_back({pattern, std::move(labels)});
+    marks().push_back({pattern, std::move(labels), why});
 }
 
 void list_tests(std::ostream &os)
@@ -718,7 +730,7 @@ void list_tests(std::ostream &os)
         const testing::TestSuite &suite = *unit.GetTestSuite(i);
         for (int j = 0; j < suite.total_test_count(); j++) {
             const std::string name = std::string(suite.name()) + "." + suite.GetTestInfo(j)->name();
-            Listed l = {{}, true};
+            Listed l;
             if (const auto it = listed().find(name); it != listed().end())
                 l = it->second;
             for (const Mark &m : marks()) {
@@ -726,7 +738,7 @@ void list_tests(std::ostream &os)
                     continue;
                 for (const auto &label : m.labels) {
                     if (label == "no-valgrind")
-                        l.valgrind = false;
+                        l.no_valgrind = m.why;
                     else
                         l.labels.push_back(label);
                 }
@@ -734,7 +746,8 @@ void list_tests(std::ostream &os)
             std::string labels;
             for (const auto &label : l.labels)
                 labels += (labels.empty() ? "" : ",") + label;
-            os << name << "|" << labels << "|" << (l.valgrind ? "yes" : "no") << "\n";
+            os << name << "|" << labels << "|"
+               << (l.no_valgrind.empty() ? "yes" : "no: " + l.no_valgrind) << "\n";
         }
     }
 }

@@ -54,8 +54,8 @@ Case row(const TextCase &tc, const std::string &way, const std::string &shell = 
 // test `STEM.file_cannot_be_read`. Their labels go to list_tests().
 void register_cases(const std::string &dir);
 
-// Labels of the registered tests for ctest, one line each: `NAME|LABEL,LABEL|yes` (or `no`
-// when it has no twin under valgrind).
+// Labels of the registered tests for ctest, one line each: `NAME|LABEL,LABEL|yes`, or
+// `NAME|LABELS|no: WHY` when valgrind cannot run it.
 void list_tests(std::ostream &os);
 
 // Runs the cases of `files` (paths, or topics such as "echo"; every file of `dir` when empty)
@@ -67,7 +67,7 @@ int compare(const std::string &dir, const std::vector<std::string> &files, const
 
 // Marks C++ tests whose names match `pattern` (a GoogleTest filter of '*' and '?') with ctest
 // labels, for the listing; "no-valgrind" registers no twin under valgrind. Made as a static
-// object beside the test, with the reason.
+// object beside the test, with the reason, which the listing shows.
 struct Labelled {
     Labelled(const char *pattern, std::vector<std::string> labels, const char *why);
 };
