@@ -35,14 +35,14 @@ TEST(EnvEdge, FiveThousandVariables)
         sorted += key + "=" + value + "\n";
 
     // A program gets the same table, in the same order.
-    e2e::check_all(e2e::started_with(env, {{"listed by env and by a program",
-                                            "env | wc -l\nexport | wc -l\necho $V4321 $V0 $V4999\n"
-                                            "env > listed\n/usr/bin/env > seen\n",
-                                            "5001\n5001\nvalue4321 value0 value4999\n",
-                                            "",
-                                            0,
-                                            {},
-                                            {{"listed", sorted}, {"seen", sorted}}}}));
+    e2e::check_all(
+        e2e::started_with(env, {{.name = "listed by env and by a program",
+                                 .script = "env | wc -l\nexport | wc -l\necho $V4321 $V0 $V4999\n"
+                                           "env > listed\n/usr/bin/env > seen\n",
+                                 .out = "5001\n5001\nvalue4321 value0 value4999\n",
+                                 .err = "",
+                                 .status = 0,
+                                 .after = {{"listed", sorted}, {"seen", sorted}}}}));
 }
 
 // A program whose execve fails for its size is ended by valgrind with 101, past the point where
@@ -63,15 +63,16 @@ TEST(EnvEdge, VariableOf100KiB)
     // the built-ins still see it, programs cannot start (126) until it is gone.
     e2e::check_all(e2e::started_with(
         {kPath, "BIG=" + big},
-        {{"built-ins and programs",
-          "echo $BIG > out\n/bin/echo $BIG > out2\nenv | wc -c\n/usr/bin/env | wc -c\n"
-          "export COPY=$BIG\necho $COPY | wc -c\nexport TWICE=$BIG$COPY\necho $TWICE > out3\n"
-          "ls -d /\necho $?\nunset TWICE\nls -d /\n",
-          table_size + "\n" + table_size + "\n" + std::to_string(big.size() + 1) + "\n126\n/\n",
-          "tindle: /usr/bin/ls: Argument list too long\n",
-          0,
-          {},
-          {{"out", big + "\n"}, {"out2", big + "\n"}, {"out3", big + big + "\n"}}}}));
+        {{.name = "built-ins and programs",
+          .script =
+              "echo $BIG > out\n/bin/echo $BIG > out2\nenv | wc -c\n/usr/bin/env | wc -c\n"
+              "export COPY=$BIG\necho $COPY | wc -c\nexport TWICE=$BIG$COPY\necho $TWICE > out3\n"
+              "ls -d /\necho $?\nunset TWICE\nls -d /\n",
+          .out =
+              table_size + "\n" + table_size + "\n" + std::to_string(big.size() + 1) + "\n126\n/\n",
+          .err = "tindle: /usr/bin/ls: Argument list too long\n",
+          .status = 0,
+          .after = {{"out", big + "\n"}, {"out2", big + "\n"}, {"out3", big + big + "\n"}}}}));
 }
 
 } // namespace

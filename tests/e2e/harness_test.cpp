@@ -133,13 +133,13 @@ TEST(Harness, FilesBeforeAndAfter)
 
 TEST(Harness, CheckComparesEveryField)
 {
-    e2e::check({"all fields",
-                "echo o\necho e >&2\necho f > made\nexit 3\n",
-                "o\n",
-                "e\n",
-                3,
-                {{"given", "g"}},
-                {{"made", "f\n"}, {"given", "g"}}},
+    e2e::check({.name = "all fields",
+                .script = "echo o\necho e >&2\necho f > made\nexit 3\n",
+                .out = "o\n",
+                .err = "e\n",
+                .status = 3,
+                .before = {{"given", "g"}},
+                .after = {{"made", "f\n"}, {"given", "g"}}},
                "/bin/sh");
     const char *const script = "echo o\necho e >&2\necho f > made\nexit 3\n";
     EXPECT_NONFATAL_FAILURE(e2e::check({"wrong out", script, "x\n", "e\n", 3}, "/bin/sh"),
@@ -147,22 +147,48 @@ TEST(Harness, CheckComparesEveryField)
     EXPECT_NONFATAL_FAILURE(e2e::check({"wrong err", script, "o\n", "", 3}, "/bin/sh"), "stderr");
     EXPECT_NONFATAL_FAILURE(e2e::check({"wrong status", script, "o\n", "e\n", 0}, "/bin/sh"),
                             "exit status");
-    EXPECT_NONFATAL_FAILURE(
-        e2e::check({"wrong file", script, "o\n", "e\n", 3, {}, {{"made", "g\n"}}}, "/bin/sh"),
-        "contents of made");
-    EXPECT_NONFATAL_FAILURE(
-        e2e::check({"missing file", script, "o\n", "e\n", 3, {}, {{"none", ""}}}, "/bin/sh"),
-        "none is missing");
-    EXPECT_NONFATAL_FAILURE(
-        e2e::check({"made file", script, "o\n", "e\n", 3, {}, {}, {}, {}, {"made"}}, "/bin/sh"),
-        "made was made");
-    e2e::check({"absent file", script, "o\n", "e\n", 3, {}, {}, {}, {}, {"none"}}, "/bin/sh");
+    EXPECT_NONFATAL_FAILURE(e2e::check({.name = "wrong file",
+                                        .script = script,
+                                        .out = "o\n",
+                                        .err = "e\n",
+                                        .status = 3,
+                                        .after = {{"made", "g\n"}}},
+                                       "/bin/sh"),
+                            "contents of made");
+    EXPECT_NONFATAL_FAILURE(e2e::check({.name = "missing file",
+                                        .script = script,
+                                        .out = "o\n",
+                                        .err = "e\n",
+                                        .status = 3,
+                                        .after = {{"none", ""}}},
+                                       "/bin/sh"),
+                            "none is missing");
+    EXPECT_NONFATAL_FAILURE(e2e::check({.name = "made file",
+                                        .script = script,
+                                        .out = "o\n",
+                                        .err = "e\n",
+                                        .status = 3,
+                                        .absent = {"made"}},
+                                       "/bin/sh"),
+                            "made was made");
+    e2e::check({.name = "absent file",
+                .script = script,
+                .out = "o\n",
+                .err = "e\n",
+                .status = 3,
+                .absent = {"none"}},
+               "/bin/sh");
 }
 
 TEST(Harness, CheckNamesTheScratchDirectory)
 {
     const char *const script = "pwd\npwd > f\ncd ..\npwd >&2\n";
-    e2e::check_all(e2e::naming_the_dir({{"marks", script, "@D\n", "@P\n", 0, {}, {{"f", "@D\n"}}}}),
+    e2e::check_all(e2e::naming_the_dir({{.name = "marks",
+                                         .script = script,
+                                         .out = "@D\n",
+                                         .err = "@P\n",
+                                         .status = 0,
+                                         .after = {{"f", "@D\n"}}}}),
                    "/bin/sh");
     EXPECT_NONFATAL_FAILURE(e2e::check({"no marks", "pwd\n", "@D\n", "", 0}, "/bin/sh"), "stdout");
 }
@@ -180,15 +206,14 @@ TEST(Harness, TableTransforms)
                        {{"kind", "stat -L -c %F /dev/stdin | grep -c '^[rf]'\n", "1\n", "", 0}}),
                    "/bin/sh");
 
-    e2e::check_all(e2e::started_with({"A=1"}, {{"only the given entries",
-                                                "/usr/bin/env | /usr/bin/grep -v '^PWD='\n",
-                                                "A=1\nB=2\n",
-                                                "",
-                                                0,
-                                                {},
-                                                {},
-                                                {"B=2"}}}),
-                   "/bin/sh");
+    e2e::check_all(
+        e2e::started_with({"A=1"}, {{.name = "only the given entries",
+                                     .script = "/usr/bin/env | /usr/bin/grep -v '^PWD='\n",
+                                     .out = "A=1\nB=2\n",
+                                     .err = "",
+                                     .status = 0,
+                                     .env = {"B=2"}}}),
+        "/bin/sh");
 }
 
 TEST(Harness, SameBytesTellsWhereBigTextsPart)
@@ -216,9 +241,13 @@ TEST(Harness, CksumAgreesWithThePosixProgram)
     std::string bytes;
     for (std::size_t i = 0; i < 300000; i++)
         bytes += static_cast<char>(rng() & 0xFF);
-    e2e::check(
-        {"cksum of every byte value", "cksum < f\n", e2e::cksum_line(bytes), "", 0, {{"f", bytes}}},
-        "/bin/sh");
+    e2e::check({.name = "cksum of every byte value",
+                .script = "cksum < f\n",
+                .out = e2e::cksum_line(bytes),
+                .err = "",
+                .status = 0,
+                .before = {{"f", bytes}}},
+               "/bin/sh");
 }
 
 // A case file written to a scratch directory of its own, gone with it.

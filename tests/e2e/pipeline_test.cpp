@@ -14,14 +14,12 @@ namespace
 TEST(PipelineMend, NeverWaitsOnItsOwnData)
 {
     e2e::check_all({
-        {"a built-in's output past a pipe's capacity",
-         "echo $BIG | wc -c\n",
-         "102401\n",
-         "",
-         0,
-         {},
-         {},
-         {"BIG=" + e2e::repeat("x", 102400)}},
+        {.name = "a built-in's output past a pipe's capacity",
+         .script = "echo $BIG | wc -c\n",
+         .out = "102401\n",
+         .err = "",
+         .status = 0,
+         .env = {"BIG=" + e2e::repeat("x", 102400)}},
     });
 }
 
@@ -34,21 +32,38 @@ TEST(PipelineMend, BigEnvironmentThroughAPipe)
     const std::string count = std::to_string(listing.size()) + "\n";
     const std::string declared = "declare -x A=\"1\"\ndeclare -x BIG=\"" + big +
                                  "\"\ndeclare -x PATH=\"/usr/bin:/bin\"\ndeclare -x ZZ=\"last\"\n";
-    e2e::check_all(e2e::started_with(
-        {}, {
-                {"env | wc -c", "env | wc -c\n", count, "", 0, {}, {}, env},
-                {"env | cat", "env | cat\n", listing, "", 0, {}, {}, env},
-                {"a program's environment", "/usr/bin/env | wc -c\n", count, "", 0, {}, {}, env},
-                {"export | wc -c",
-                 "export | wc -c\n",
-                 std::to_string(declared.size()) + "\n",
-                 "",
-                 0,
-                 {},
-                 {},
-                 env},
-                {"export | cat", "export | cat\n", declared, "", 0, {}, {}, env},
-            }));
+    e2e::check_all(e2e::started_with({}, {
+                                             {.name = "env | wc -c",
+                                              .script = "env | wc -c\n",
+                                              .out = count,
+                                              .err = "",
+                                              .status = 0,
+                                              .env = env},
+                                             {.name = "env | cat",
+                                              .script = "env | cat\n",
+                                              .out = listing,
+                                              .err = "",
+                                              .status = 0,
+                                              .env = env},
+                                             {.name = "a program's environment",
+                                              .script = "/usr/bin/env | wc -c\n",
+                                              .out = count,
+                                              .err = "",
+                                              .status = 0,
+                                              .env = env},
+                                             {.name = "export | wc -c",
+                                              .script = "export | wc -c\n",
+                                              .out = std::to_string(declared.size()) + "\n",
+                                              .err = "",
+                                              .status = 0,
+                                              .env = env},
+                                             {.name = "export | cat",
+                                              .script = "export | cat\n",
+                                              .out = declared,
+                                              .err = "",
+                                              .status = 0,
+                                              .env = env},
+                                         }));
 }
 
 TEST(PipelineMend, LongPipelines)
