@@ -16,11 +16,9 @@ namespace
 t_list **g_env = nullptr;
 
 // What this shell reads in a word as more than itself, outside quotes.
-constexpr char kSpecial[] = " |<>$\"'";
-
-bool ox_is_operator(char c)
+bool ox_is_special(char c)
 {
-    return c == '|' || c == '<' || c == '>';
+    return ox_is_operator(c) || ox_is_blank(c) || c == '$' || c == '"' || c == '\'';
 }
 
 // The names one completion finds: sorted, each once, owned.
@@ -315,8 +313,8 @@ char *ox_unquote(const char *word, size_t len)
 char *ox_quote_word(const char *name)
 {
     int special = 0;
-    for (const char *c = kSpecial; *c != '\0'; ++c)
-        special |= ox_is_in(name, *c);
+    for (const char *c = name; *c != '\0'; ++c)
+        special |= ox_is_special(*c);
     if (special == 0)
         return ox_strdup(name);
     if (!ox_is_in(name, '\''))

@@ -255,8 +255,8 @@ char *ox_visible(const char *text)
     for (size_t i = 0; i < len;) {
         const size_t ch = utf8 && s[i] >= 0x80 ? ox_utf8_printable(s + i) : 0;
         if (ch != 0) {
-            for (size_t k = 0; k < ch; k++)
-                shown[n++] = text[i + k];
+            ox_memcpy(shown + n, text + i, ch);
+            n += ch;
             i += ch;
         } else if (s[i] < 0x20 || s[i] >= 0x7f) {
             n += ox_visible_byte(s[i++], shown + n);

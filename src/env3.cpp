@@ -13,8 +13,7 @@ char *ox_copy_of(const char *from, size_t len)
     char *copy = static_cast<char *>(malloc(len + 1));
     if (copy == nullptr)
         return nullptr;
-    for (size_t i = 0; i < len; i++)
-        copy[i] = from[i];
+    ox_memcpy(copy, from, len);
     copy[len] = '\0';
     return copy;
 }

@@ -3,7 +3,7 @@
 #include "cmds.h"
 #include "env.h"
 #include "line.h"
-#include "shell.h"
+#include "tindle.h"
 
 namespace
 {

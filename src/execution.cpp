@@ -4,14 +4,14 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "builtins/builtins.h"
 #include "env.h"
 #include "process.h"
-#include "shell.h"
+#include "tindle.h"
+#include "sink.h"
 
 namespace
 {
@@ -38,70 +38,27 @@ void ox_close_cmd_fds(t_cmd *cmd)
     ox_close_line_fd(&cmd->fd_out);
 }
 
-// A built-in runs in the shell, before the next command starts: the pipe it
-// writes into for that command must never block the shell. Its write end is
-// non-blocking; when it is full, the built-in's output first asks for a
-// bigger pipe, then moves into an anonymous memory file that takes the
-// write end's place (ox_spill). A program that tells a pipe from a file
-// sees a pipe for all that fits one.
-struct s_link {
-    int write_fd; // kNoFd when no built-in is writing into a link
-    int read_fd;
-    int spilled; // the output is in a memory file now, at write_fd
-    int failed;  // it could not be held whole: the line stops there
-};
-typedef s_link t_link;
-
-t_link g_link = {kNoFd, kNoFd, 0, 0};
-
-// The most a pipe is asked to hold before a memory file is used instead.
-constexpr int kPipeMax = 1 << 20;
-
-// Joins cmd to next with a pipe. 0, or 1 after the message. A built-in's
-// output falls back to a memory file when no pipe can be had.
-int ox_link(t_cmd *cmd, t_cmd *next)
+// Joins cmd to next. A built-in runs in the shell before the next command
+// starts: its output goes into a sink, which never blocks the shell and is
+// handed to next once the built-in has run. A program gets a plain pipe,
+// with next reading it at the same time. 0, or 1 after the message.
+int ox_link(t_cmd *cmd, t_cmd *next, t_sink *sink)
 {
-    int fds[2];
-    const int builtin = ox_is_builtin(cmd->executable);
-    if (pipe2(fds, O_CLOEXEC | (builtin ? O_NONBLOCK : 0)) == 0) {
-        // Only the shell's own end is non-blocking.
-        if (builtin)
-            fcntl(fds[0], F_SETFL, 0);
-        cmd->fd_out = fds[1];
-        next->fd_in = fds[0];
-        if (builtin)
-            g_link = {fds[1], fds[0], 0, 0};
-        return 0;
-    }
-    if (builtin) {
-        const int fd = memfd_create("tindle", MFD_CLOEXEC);
-        if (fd != -1) {
-            cmd->fd_out = fd;
-            g_link = {fd, kNoFd, 1, 0};
+    if (ox_is_builtin(cmd->executable)) {
+        if (ox_sink_open(sink, "tindle", 1) == 0) {
+            cmd->fd_out = sink->write_fd;
+            return 0;
+        }
+    } else {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) == 0) {
+            cmd->fd_out = fds[1];
+            next->fd_in = fds[0];
             return 0;
         }
     }
     ox_eprintf("tindle: pipe failed\n");
     return 1;
-}
-
-// Gives next the input the built-in cmd has written: the pipe as it is, or
-// the memory file it moved into, rewound. 1 when the output could not be
-// held whole.
-int ox_hand_over(t_cmd *cmd, t_cmd *next)
-{
-    const t_link link = g_link;
-    g_link = {kNoFd, kNoFd, 0, 0};
-    if (link.write_fd == kNoFd || cmd->fd_out != link.write_fd || !link.spilled)
-        return link.failed;
-    if (link.read_fd != kNoFd) {
-        close(link.read_fd);
-        next->fd_in = kNoFd;
-    }
-    lseek(cmd->fd_out, 0, SEEK_SET);
-    next->fd_in = cmd->fd_out;
-    cmd->fd_out = kNoFd;
-    return link.failed;
 }
 
 // Runs one command of the walk. Returns the dispatch result; *last is the
@@ -147,41 +104,6 @@ void ox_reap(t_data *data, t_list **cmds, const t_cmd *last)
 
 } // namespace
 
-int ox_spill(int fd, int err)
-{
-    t_link *link = &g_link;
-    if (fd == kNoFd || fd != link->write_fd || link->failed)
-        return -1;
-    if (err != EAGAIN || link->spilled) {
-        link->failed = 1;
-        errno = err;
-        return -1;
-    }
-    const int size = fcntl(fd, F_GETPIPE_SZ);
-    if (size > 0 && size < kPipeMax && fcntl(fd, F_SETPIPE_SZ, kPipeMax) > size)
-        return 0;
-    const int mem = memfd_create("tindle", MFD_CLOEXEC);
-    if (mem == -1 || dup3(mem, fd, O_CLOEXEC) == -1) {
-        link->failed = 1;
-        if (mem != -1)
-            close(mem);
-        return -1;
-    }
-    close(mem);
-    link->spilled = 1;
-    // What the pipe holds goes first; its write end is gone, so the splice
-    // ends where the data does.
-    for (;;) {
-        const ssize_t moved = splice(link->read_fd, nullptr, fd, nullptr, kPipeMax, 0);
-        if (moved == 0)
-            return 0;
-        if (moved == -1 && errno != EINTR) {
-            link->failed = 1;
-            return -1;
-        }
-    }
-}
-
 // Walks the list: built-ins run in the shell in their turn, programs are
 // started without waiting and all reaped at the end, so that a pipeline never
 // waits on its own data. 1 when the shell is to end.
@@ -193,7 +115,8 @@ int ox_cmds_executor(t_data *data, t_list **cmds)
     for (t_list *node = *cmds; node != nullptr; node = node->next) {
         t_cmd *cmd = static_cast<t_cmd *>(node->content);
         t_cmd *next = node->next != nullptr ? static_cast<t_cmd *>(node->next->content) : nullptr;
-        if (next != nullptr && ox_link(cmd, next) != 0) {
+        t_sink sink = {kNoFd, kNoFd, 0, 0, 0};
+        if (next != nullptr && ox_link(cmd, next, &sink) != 0) {
             ox_close_cmd_fds(cmd);
             failed = 1;
             break;
@@ -204,7 +127,12 @@ int ox_cmds_executor(t_data *data, t_list **cmds)
         const int code = ox_run_cmd(data, cmd, next != nullptr ? kFork : kVfork, &last);
         // A built-in's output that could not be held whole (its message is
         // written) stops the line: the next command would read it cut.
-        const int cut = next != nullptr && ox_hand_over(cmd, next);
+        int cut = 0;
+        if (sink.write_fd != kNoFd) {
+            cmd->fd_out = kNoFd;
+            next->fd_in = ox_sink_hand_over(&sink);
+            cut = next->fd_in == kNoFd;
+        }
         // A reader still held here would keep its writer from ending.
         ox_close_cmd_fds(cmd);
         if (code == kExitAccepted) {

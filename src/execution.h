@@ -7,11 +7,6 @@
 int ox_cmds_executor(t_data *data, t_list **cmds);
 // kNotBuiltin, kExitAccepted, kExitRefused, or the built-in's status.
 int ox_own_cmd(t_data *data, t_cmd *cmd);
-// A built-in's write to fd failed with err. When fd is the pipe to the next
-// command and it is full (EAGAIN), the pipe grows, or its content moves into
-// a memory file that takes fd's place: 0, the write can be made again.
-// Otherwise -1 (errno says why), and a link that failed stops the line.
-int ox_spill(int fd, int err);
 // With -x: "+ " and the words of a command about to run, to standard error.
 void ox_trace(char *const *args);
 // 1 when name is one of the seven built-ins.

@@ -408,8 +408,7 @@ int ox_history_replace(const struct stat *st, const char *text, size_t len)
         return errno;
     const char prefix[] = ".tindle-cut-";
     char name[sizeof prefix + kTempRandom];
-    for (size_t i = 0; i < sizeof prefix; i++)
-        name[i] = prefix[i];
+    ox_memcpy(name, prefix, sizeof prefix);
     name[sizeof name - 1] = '\0';
     const int fd = ox_history_temp(dir, name, sizeof prefix - 1);
     if (fd < 0) {
@@ -527,8 +526,7 @@ int ox_history_append(const char *line)
     if (err == 0) {
         // One write: where the file has no locks, lines still never mix.
         text[0] = '\n';
-        for (size_t i = 0; i < n; i++)
-            text[lead + i] = line[i];
+        ox_memcpy(text + lead, line, n);
         text[total - 1] = '\n';
         if (ox_write_all(fd, text, total) != total)
             err = errno;

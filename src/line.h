@@ -12,25 +12,34 @@ inline bool ox_is_blank(char c)
     return c == ' ';
 }
 
+// The operators: the pipe and the two redirections. Every stage that tells
+// an operator from a plain byte asks ox_is_operator.
+constexpr char kOxOperators[] = "|<>";
+
 // The characters the stages look at: the quotes, the blank, the operators
 // and the terminator. Every other byte is plain, and the scans pass over
 // runs of plain bytes without looking at each one in turn.
 struct s_char_kinds {
     bool special[256];
+    bool op[256];
 };
 constexpr s_char_kinds ox_char_kinds()
 {
     s_char_kinds k = {};
-    const char special[] = "\'\" |<>";
-    k.special[0] = true;
-    for (const char c : special)
-        k.special[static_cast<unsigned char>(c)] = true;
+    for (const char *c = kOxOperators; *c != '\0'; c++)
+        k.op[static_cast<unsigned char>(*c)] = true;
+    for (int c = 0; c < 256; c++)
+        k.special[c] = k.op[c] || c == '\'' || c == '"' || c == ' ' || c == '\0';
     return k;
 }
 inline constexpr s_char_kinds kOxCharKinds = ox_char_kinds();
 inline bool ox_is_plain(char c)
 {
     return !kOxCharKinds.special[static_cast<unsigned char>(c)];
+}
+inline bool ox_is_operator(char c)
+{
+    return kOxCharKinds.op[static_cast<unsigned char>(c)];
 }
 
 // Quote state of position n: 0 outside quotes, 1 in '...', 2 in "...",

@@ -23,7 +23,7 @@ int g_input_failed = 0;
 dev_t g_cwd_dev = 0;
 ino_t g_cwd_ino = 0;
 bool g_cwd_known = false;
-bool g_cwd_moved = false;
+unsigned long g_cwd_moves = 0;
 unsigned long g_cwd_children = 0;
 long long g_cwd_seen_ms = 0;
 
@@ -49,10 +49,10 @@ long long ox_now_ms(void)
 int ox_cwd_readable(void)
 {
     const long long now = ox_now_ms();
-    if (g_cwd_known && !g_cwd_moved && g_cwd_children == ox_children_started() &&
+    if (g_cwd_known && g_cwd_moves == ox_cd_moves() && g_cwd_children == ox_children_started() &&
         now - g_cwd_seen_ms < kCwdCheckMs)
         return 1;
-    g_cwd_moved = false;
+    g_cwd_moves = ox_cd_moves();
     g_cwd_children = ox_children_started();
     g_cwd_seen_ms = now;
     struct stat st;
@@ -91,11 +91,6 @@ char *ox_prompt(void)
 int ox_user_input_failed(void)
 {
     return g_input_failed;
-}
-
-void ox_cwd_moved(void)
-{
-    g_cwd_moved = true;
 }
 
 char *ox_get_user_input(void)

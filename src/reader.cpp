@@ -106,8 +106,7 @@ int append(t_linebuf *line, const char *src, size_t n, bool has_nul)
         return 1;
     char *dst = line->buf + line->len;
     if (!has_nul) {
-        for (size_t i = 0; i < n; i++)
-            dst[i] = src[i];
+        ox_memcpy(dst, src, n);
         line->len += n;
     } else {
         for (size_t i = 0; i < n; i++)
@@ -226,8 +225,7 @@ int ox_take(t_ahead *a, size_t at, size_t n)
     const size_t came = got > 0 ? static_cast<size_t>(got) : 0;
     if (came == n && ox_same(g_taken, a->buf + at, n))
         return 1;
-    for (size_t i = 0; i < came; i++)
-        a->buf[i] = g_taken[i];
+    ox_memcpy(a->buf, g_taken, came);
     a->pos = 0;
     a->len = came;
     a->peeked = 0;
@@ -389,11 +387,6 @@ void ox_reader_close(void)
 int ox_script_fd(void)
 {
     return g_script_fd;
-}
-
-void ox_set_interactive(int interactive)
-{
-    g_interactive = interactive;
 }
 
 int ox_interactive(void)

@@ -20,9 +20,7 @@ void ox_reader_close(void);
 // descriptor, or a value that stands for the text.
 int ox_script_fd(void);
 
-// Whether standard input is a terminal, as set at start-up (or by tests).
-// 0 until set.
-void ox_set_interactive(int interactive);
+// Whether standard input is a terminal, as set at start-up. 0 until set.
 int ox_interactive(void);
 
 // The next line of fd without its "\n", owned by the caller; null at end of

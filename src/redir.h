@@ -53,15 +53,20 @@ int ox_file_is_readable(const char *path);
 int ox_file_open_readable(const char *path);
 int ox_file_is_executable(const char *path);
 
+// Address of the here-document child slot: the child's pid while the shell
+// waits for it (at a terminal, where a child reads a document), else 0.
+// Written by the main flow only, read by the key handlers.
+int *ox_get_heredoc(void);
+
 // Reads a here-document ended by the line stop. A descriptor holding it (a
 // pipe when it fits one, else a rewound memory file), owned by the caller;
 // or kDocFailed after the message, when it could not be had whole: its lines
 // have been read to the delimiter (or the end of input) and dropped.
 constexpr int kDocFailed = -3;
 int ox_heredoc(const char *stop);
-// In the child: reads the lines and writes the document into the pipe, or
-// into the memory file (kNoFd when it could not be made, for mem_error).
-int ox_heredoc_creator(const char *stop, int pipe_fd, int mem_fd, int mem_error);
+// Reads the lines and writes the document to fd: a sink, or in the reader
+// child the pipe to the shell. 0; or 1 after the message.
+int ox_heredoc_creator(const char *stop, int fd);
 // Reads a document's lines to its delimiter and drops them: those of a line
 // that was rejected before it was read.
 void ox_heredoc_skip(const char *stop);

@@ -30,9 +30,11 @@ int ox_no_operand(const char *line, const t_word *operand)
 {
     if (operand->len == 0)
         return 1;
-    for (size_t i = 0; i < operand->len; i++)
-        if (!ox_is_in("| <>", line[operand->start + i]))
+    for (size_t i = 0; i < operand->len; i++) {
+        const char c = line[operand->start + i];
+        if (!ox_is_operator(c) && !ox_is_blank(c))
             return 0;
+    }
     return 1;
 }
 

@@ -6,8 +6,6 @@
 // The next line without its line end, owned by the caller; null at end of
 // input or when the prompt cannot be built.
 char *ox_get_user_input(void);
-// The shell changed its working directory: the next line looks at it again.
-void ox_cwd_moved(void);
 // 1 when the last null from ox_get_user_input was a failure (the working
 // directory, the prompt or the line could not be had), not the end of input.
 int ox_user_input_failed(void);
@@ -36,9 +34,4 @@ constexpr int kLineEndShell = 2; // the shell ends, with the status set
 int ox_line_prepare(t_data *data, char *line, t_line *run);
 void ox_line_release(t_line *run);
 
-// The shell ends for a failure of its own: a status of 0 becomes 1, so that
-// no caller reads success from a script that stopped halfway.
-void ox_fail(t_data *data);
 
-// Renders exit_code into exit_code_str. 0, or 1 when the text cannot be made.
-int ox_gen_exit_code_var(t_data *data);

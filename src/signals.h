@@ -1,4 +1,4 @@
-// The keys and the here-document child slot.
+// The keys.
 //
 // Code that runs in signal context: ox_ctrlc and ox_quit, and what they call
 // (Readline's line routines, ox_edit_reading and ox_edit_redraw, the output
@@ -23,6 +23,5 @@ void ox_keys_init(int session, int interactive);
 void ox_ctrlc(int num);
 void ox_quit(int num, siginfo_t *info, void *context);
 
-// Address of the here-document child slot: the child's pid while the shell
-// waits for it, else 0. Written by the main flow only, read by the handlers.
-int *ox_get_heredoc(void);
+// The here-document child slot, which the handlers read, is the
+// here-documents' (redir.h: ox_get_heredoc).

@@ -8,12 +8,6 @@
 namespace
 {
 
-// The set "><|" spelled out: this runs several times for every byte.
-inline int ox_is_operator(char c)
-{
-    return c == '>' || c == '<' || c == '|';
-}
-
 // A spacing pass copies str to out one character at a time, carrying the
 // quote state; i is the character looked at, o where it goes.
 struct s_pass {

@@ -36,7 +36,7 @@ t_syntax ox_syntax_scan(const char *str)
             i++;
             continue;
         }
-        if (!ox_is_in("|<>", c)) {
+        if (!ox_is_operator(c)) {
             check = 1;
             found.state = ox_quote_step(0, c);
             i++;

@@ -61,6 +61,14 @@ constexpr int kNotBuiltin = -1;
 constexpr int kExitAccepted = -2;
 constexpr int kExitRefused = -3;
 
+// The shell ends for a failure of its own: a status of 0 becomes 1, so that
+// no caller reads success from a script that stopped halfway.
+void ox_fail(t_data *data);
+
+// Renders exit_code into exit_code_str, the text $? reads. 0, or 1 when the
+// text cannot be made.
+int ox_gen_exit_code_var(t_data *data);
+
 // 1 in the variant build (tindle-variant): a line rejected by a redirection
 // check ends the shell, and an unreadable "<" file gets a second line.
 bool ox_variant(void);

@@ -85,7 +85,9 @@ void ox_trace(char *const *args)
 {
     if (!ox_options()->xtrace || args == nullptr || args[0] == nullptr)
         return;
-    t_ox_out out = {2, 0, 0, {}};
+    char buf[kOxOutSize];
+    t_ox_out out;
+    ox_out_start(&out, 2, buf, sizeof buf);
     ox_add(&out, "+");
     for (size_t i = 0; args[i] != nullptr; i++) {
         ox_add(&out, " ");

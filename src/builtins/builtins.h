@@ -5,16 +5,12 @@
 
 #include "tindle.h"
 
-// A built-in's output. Bytes are gathered here and written in as few calls
-// as the text allows, each written whole through short writes and
-// interruptions. The first refused write is kept, and nothing is written
-// after it. Writing to kNoFd writes nothing and is no error: that output
-// was already reported.
+// A built-in's output: the shell's buffered writer (liboxx) with a buffer of
+// its own, through the sink when it goes to the next command. Writing to
+// kNoFd writes nothing and is no error: that output was already reported.
 constexpr size_t kOutSize = 1 << 16;
 struct s_out {
-    int fd;
-    int error; // errno of the first refused write, else 0
-    size_t len;
+    t_ox_out w;
     char buf[kOutSize];
 };
 typedef s_out t_out;
@@ -39,6 +35,8 @@ int add_export(t_list **env, const char *args, t_out *out, int *err);
 int unset(t_list **env, char **args, int fd);
 
 int move_folder(char **args, int fd, t_list **env);
+// How many times cd has changed the working directory so far.
+unsigned long ox_cd_moves(void);
 int ox_exit(char **args);
 // 0 numeric and in range, 1 not numeric, 2 out of range.
 int ox_atoi_check(const char *nptr);

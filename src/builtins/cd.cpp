@@ -3,10 +3,13 @@
 
 #include "builtins/builtins.h"
 #include "env.h"
-#include "shell.h"
 
 namespace
 {
+
+// How many times cd has moved the shell: the read loop looks at the working
+// directory again after one.
+unsigned long g_moves = 0;
 
 // One write of n bytes; the result is not looked at.
 void put(int fd, const char *s, size_t n)
@@ -16,6 +19,11 @@ void put(int fd, const char *s, size_t n)
 }
 
 } // namespace
+
+unsigned long ox_cd_moves(void)
+{
+    return g_moves;
+}
 
 // Without an argument goes to HOME from the shell's list. 0 or 1. fd is
 // the command's output, which cd has nothing to write to.
@@ -38,7 +46,7 @@ int move_folder(char **args, int fd, t_list **env)
     // directory's text it would land elsewhere when that text cannot be read
     // (a removed directory: "cd etc" would mean /etc) or grows too long.
     if (chdir(path) == 0) {
-        ox_cwd_moved();
+        g_moves++;
         return 0;
     }
     put(2, "No suck file or directory", 25);

@@ -27,6 +27,7 @@ int ox_strncmp(const char *s1, const char *s2, size_t n);
 char *ox_strnstr(const char *big, const char *little, size_t len);
 int ox_atoi(const char *nptr);
 void *ox_memset(void *s, int c, size_t n);
+void *ox_memcpy(void *dst, const void *src, size_t n);
 void ox_bzero(void *s, size_t n);
 void *ox_calloc(size_t nmemb, size_t size);
 char *ox_strdup(const char *s);
@@ -62,18 +63,22 @@ int ox_reserve(char **buf, size_t len, size_t *cap, size_t need);
 // The system's text for an error number; safe in a signal handler or a child.
 const char *ox_strerror(int errnum);
 
-// printf: formatted output to a descriptor. The engine gathers a message
-// in a t_ox_out on its own stack; its helpers add to it, and take the
-// argument list by address so that every conversion consumes from the
-// caller's list.
+// The buffered writer: bytes for fd gathered in the caller's buffer and
+// written in as few calls as they allow, each whole through short writes
+// and interruptions. The first refused write is kept (its errno), and
+// nothing is written after it. printf's engine gathers a message in one on
+// its own stack; its helpers add to it, and take the argument list by
+// address so that every conversion consumes from the caller's list.
 constexpr size_t kOxOutSize = 4096;
 struct s_ox_out {
     int fd;
     size_t len;
-    int error; // a write failed: nothing more is written
-    char buf[kOxOutSize];
+    int error; // errno of the write that failed: nothing more is written
+    size_t cap;
+    char *buf;
 };
 typedef s_ox_out t_ox_out;
+void ox_out_start(t_ox_out *out, int fd, char *buf, size_t cap);
 // Adds n bytes, writing out a full buffer first; a piece as large as the
 // buffer goes out by itself.
 void ox_out_add(t_ox_out *out, const char *s, size_t n);

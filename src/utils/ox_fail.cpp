@@ -1,4 +1,4 @@
-#include "shell.h"
+#include "tindle.h"
 
 void ox_fail(t_data *data)
 {

@@ -15,15 +15,15 @@ bool ox_only_redirections(const char *s)
             i++;
         if (s[i] == '\0')
             return true;
-        if (s[i] != '<' && s[i] != '>')
+        if (!ox_is_operator(s[i]) || s[i] == '|')
             return false;
-        while (s[i] == '<' || s[i] == '>')
+        while (ox_is_operator(s[i]) && s[i] != '|')
             i++;
         while (ox_is_blank(s[i]))
             i++;
         int state = 0;
         while (s[i] != '\0' &&
-               (state != 0 || (!ox_is_blank(s[i]) && s[i] != '<' && s[i] != '>' && s[i] != '|'))) {
+               (state != 0 || (!ox_is_blank(s[i]) && !ox_is_operator(s[i])))) {
             state = ox_quote_step(state, s[i]);
             i++;
         }

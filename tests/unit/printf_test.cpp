@@ -32,10 +32,9 @@ void run_rows(const std::vector<Row> &rows)
 // write what it gathered.
 int via_out(int fd, const std::function<int(t_ox_out *)> &helper)
 {
+    char buf[kOxOutSize];
     t_ox_out out;
-    out.fd = fd;
-    out.len = 0;
-    out.error = 0;
+    ox_out_start(&out, fd, buf, sizeof buf);
     const int result = helper(&out);
     ox_out_flush(&out);
     return result;
@@ -152,10 +151,9 @@ TEST(PrintfEngine, LongMessagesAcrossTheBuffer)
         EXPECT_LE(w.writes, 3);
         // Byte by byte from conversions: full buffers only.
         const OxWritten chars = ox_capture([&](int fd) {
+            char buf[kOxOutSize];
             t_ox_out out;
-            out.fd = fd;
-            out.len = 0;
-            out.error = 0;
+            ox_out_start(&out, fd, buf, sizeof buf);
             int count = 0;
             for (size_t i = 0; i < n; i++)
                 count += ox_putchar_fd_p(&out, static_cast<char>('a' + i % 26));

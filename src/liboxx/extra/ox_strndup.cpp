@@ -11,11 +11,10 @@ char *ox_strndup(const char *src, size_t n)
     char *d = static_cast<char *>(ox_calloc(n + 1, 1));
     if (!d)
         return nullptr;
-    // Measured first, then copied in one loop the compiler can widen.
+    // Measured first, then copied in one go.
     size_t len = 0;
     while (len < n && src[len])
         len++;
-    for (size_t i = 0; i < len; i++)
-        d[i] = src[i];
+    ox_memcpy(d, src, len);
     return d;
 }

@@ -7,7 +7,6 @@ char *ox_strdup(const char *s)
 
     if (!d)
         return nullptr;
-    for (size_t i = 0; i < n; i++)
-        d[i] = s[i];
+    ox_memcpy(d, s, n);
     return d;
 }

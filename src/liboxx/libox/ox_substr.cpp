@@ -13,8 +13,7 @@ char *ox_substr(const char *s, unsigned int start, size_t len)
     char *d = static_cast<char *>(malloc(n + 1));
     if (!d)
         return nullptr;
-    for (size_t i = 0; i < n; i++)
-        d[i] = s[start + i];
+    ox_memcpy(d, s + start, n);
     d[n] = '\0';
     return d;
 }

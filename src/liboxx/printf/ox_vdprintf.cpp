@@ -21,14 +21,13 @@ int ox_dprintseg(t_ox_out *out, const char *str)
 int ox_vdprintf(int fd, const char *format, va_list va)
 {
     va_list args;
+    char buf[kOxOutSize];
     t_ox_out out;
     int total = 0;
 
     if (!format)
         return -1;
-    out.fd = fd;
-    out.len = 0;
-    out.error = 0;
+    ox_out_start(&out, fd, buf, sizeof buf);
     va_copy(args, va);
     while (*format) {
         const int skip = ox_skipflag(format);
