@@ -4,13 +4,10 @@
 
 #include <string_view>
 
-#include "builtins/builtins.h"
 #include "cmds.h"
 #include "env.h"
-#include "env_index.h"
 #include "execution.h"
 #include "line.h"
-#include "reader.h"
 #include "redir.h"
 #include "shell.h"
 #include "tindle.h"
@@ -88,7 +85,6 @@ void snapshot(Where *out)
         out->frames[i].fn = e.fn;
         out->frames[i].ordinal = calls[e.fn] - 1;
         out->frames[i].offset = g.count - 1 - e.count_at_entry;
-        out->frames[i].first = out->frames[i].offset == 0;
     }
 }
 
@@ -164,7 +160,7 @@ class Scope_guard
     bool active_;
 };
 
-// Each recorded routine by its name in the shell's headers, in the order of
+// Each recorded stage by its name in the shell's headers, in the order of
 // alloc::Fn, and as failure messages call it.
 struct Routine {
     const char *name;
@@ -178,24 +174,10 @@ constexpr Routine kRoutines[kFnCount] = {
     {"ox_infile", "input stage"},
     {"ox_gen_exit_code_var", "status text"},
     {"ox_parse_cmds", "command list"},
-    {"ox_cmd_filler", "cmd filler"},
-    {"ox_env_filler", "expansion"},
     {"ox_cmds_executor", "executor"},
-    {"export_cmd", "export"},
-    {"create_value_by_key_dup", "env dup"},
-    {"create_value_by_key", "env create"},
-    {"env_insert", "env entry"},
-    {"env_link", "env node"},
-    {"get_pwd", "get_pwd"},
-    {"env_to_strs", "env table"},
-    {"ox_heredoc", "here-doc"},
-    {"ox_read_line", "line reader"},
-    {"ox_split_quoted", "quoted split"},
-    {"ox_split", "split"},
-    {"ox_strjoin", "strjoin"},
+    {"ox_skip_heredocs", "dropped documents"},
     {"init_env", "init_env"},
     {"ox_get_user_input", "user input"},
-    {"ox_skip_heredocs", "dropped documents"},
 };
 
 // The alloc::Fn of a routine, or -1.
@@ -214,17 +196,9 @@ const char *fn_name(int fn)
     return fn >= 0 && fn < kFnCount ? kRoutines[fn].label : "?";
 }
 
-bool Where::has(int fn) const
+int Where::stage() const
 {
-    return find(fn) != nullptr;
-}
-
-const Frame *Where::find(int fn) const
-{
-    for (int i = depth; i > 0; i--)
-        if (frames[i - 1].fn == fn)
-            return &frames[i - 1];
-    return nullptr;
+    return depth > 0 ? frames[0].fn : -1;
 }
 
 void start_tracking()

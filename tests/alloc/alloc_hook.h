@@ -1,8 +1,10 @@
 // Allocation hooks for the failure tests. The test binary is linked with
-// --wrap=malloc and --wrap=free (and --wrap for a few stage routines), so
-// every allocation made by the shell's own objects comes through here: it is
-// counted, the k-th one can be made to fail, live blocks are tracked, and the
-// stages running at the moment of the failure are recorded.
+// --wrap=malloc and --wrap=free (and --wrap for the stages the line handler
+// and start-up call), so every allocation made by the shell's own objects
+// comes through here: it is counted, the k-th one can be made to fail, live
+// blocks are tracked, and the stages running at the moment of the failure
+// are recorded. The rules look at the outermost stage only: what the stages
+// call below them is theirs to change.
 #pragma once
 
 #include <sys/types.h>
@@ -12,7 +14,8 @@
 namespace alloc
 {
 
-// Routines whose calls are recorded as frames.
+// The stages whose calls are recorded as frames: those the line handler,
+// start-up and the read loop call.
 enum Fn : int {
     kSyntax,
     kNormalizer,
@@ -20,24 +23,10 @@ enum Fn : int {
     kInfile,
     kStatusText,
     kParseCmds,
-    kCmdFiller,
-    kEnvFiller,
     kExecutor,
-    kExport,
-    kCreateDup,
-    kCreate,
-    kEnvInsert,
-    kEnvLink,
-    kGetPwd,
-    kEnvToStrs,
-    kHeredoc,
-    kReadLine,
-    kSplitQuoted,
-    kSplit,
-    kStrjoin,
+    kSkipDocs,
     kInitEnv,
     kUserInput,
-    kSkipDocs,
     kFnCount
 };
 
@@ -45,14 +34,13 @@ const char *fn_name(int fn);
 
 constexpr int kMaxDepth = 12;
 
-// One routine on the stack when the allocation failed: which one, the how
-// many-th call of that routine it was inside its caller (0 first), and how
+// One stage on the stack when the allocation failed: which one, the how
+// many-th call of that stage it was inside its caller (0 first), and how
 // many allocations it had made before the failed one (0: it was the first).
 struct Frame {
     int fn;
     int ordinal;
     long offset;
-    bool first;
 };
 
 // Where the failed allocation was made: outermost frame first.
@@ -60,9 +48,8 @@ struct Where {
     int depth;
     Frame frames[kMaxDepth];
 
-    bool has(int fn) const;
-    // The frame of fn nearest to the failure, or null.
-    const Frame *find(int fn) const;
+    // The outermost stage (an alloc::Fn), or -1 outside every stage.
+    int stage() const;
 };
 
 // Which processes count and fail: the shell process that armed the hook, or

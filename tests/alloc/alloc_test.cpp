@@ -3,9 +3,16 @@
 // until a run completes without reaching k. Each run is a forked child with a
 // fresh scratch directory, environment and status, so a crash is caught and
 // nothing carries over. Every run must end cleanly (no crash, no live block,
-// no descriptor left open, a result of 0 or 1, only known messages); the runs
-// whose failure falls on a point the shell's failure handling speaks about
-// get that exact outcome; the run with no failure gets the line's own.
+// no descriptor left open, a result of 0 or 1, only known messages).
+//
+// Then the line's rules. A rule names a stage the handler calls (the
+// outermost recorded frame: which stage failed, never which routine below
+// it allocated) and the outcome a user sees: the result, the status, both
+// outputs, the variables, the file, what is left of standard input. A run
+// whose failure falls in a stage must give the outcome of one of the rules
+// of that stage, and every rule must apply to at least one run: a rule that
+// no run meets describes a failure that can no longer happen, and fails the
+// table with its name. The run with no failure gets the line's own outcome.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -21,7 +28,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iostream>
 #include <optional>
 #include <set>
@@ -34,6 +40,7 @@
 #include "reader.h"
 #include "scratch.h"
 #include "shell.h"
+#include "visible.h"
 
 namespace
 {
@@ -50,6 +57,11 @@ constexpr off_t kAfterFirst = 9; // just past "doc line\n"
 constexpr off_t kAfterDoc = 13;  // just past "EOF\n"
 const char kMallocMsg[] = "tindle: malloc failed\n";
 const char kStatusMsg[] = "tindle: malloc failed"; // the status text's, on fd 1
+const char kDocMsg[] = "tindle: here-document: Cannot allocate memory\n";
+// The statuses the handler gives: a line a check rejects, a document that
+// could not be had or a command not run.
+constexpr int kRefused = 2;
+constexpr int kFailed = 1;
 constexpr long kMaxK = 5000;
 constexpr unsigned kRunSeconds = 20;
 
@@ -84,10 +96,12 @@ struct Report {
     // The environment list: in key order, closed by the end node.
     bool env_ok;
     int entries;
-    // Start-up runs: whether the shell got to its loop, and the line read.
+    // Start-up runs: whether the shell got to its loop, the line read, and
+    // the keys of the environment it lacks.
     bool started;
     bool has_line;
     char line[64];
+    char missing[64];
     // What standard input still holds after the run (not for a terminal).
     char rest[64];
 };
@@ -102,19 +116,36 @@ struct Outcome {
     std::string scratch;
 };
 
-// An exact outcome; unset fields are left to the invariants.
+using Text = std::optional<std::string>; // nullopt: absent
+
+// An outcome as a user sees it; unset fields are left to the invariants.
 struct Expect {
     std::optional<int> result = std::nullopt;
     std::optional<int> status = std::nullopt;
     std::optional<std::string> out = std::nullopt;
+    std::optional<std::string> out_prefix = std::nullopt;
     std::optional<std::string> err = std::nullopt;
-    std::optional<std::string> out_suffix = std::nullopt;
-    std::optional<std::string> err_prefix = std::nullopt;
-    std::optional<std::string> err_suffix = std::nullopt;
-    std::optional<std::optional<std::string>> a = std::nullopt; // nullopt inside: A absent
-    std::optional<std::optional<std::string>> file = std::nullopt;
+    std::optional<Text> a = std::nullopt;
+    std::optional<Text> b = std::nullopt;
+    std::optional<Text> file = std::nullopt;
     std::optional<off_t> stdin_offset = std::nullopt;
+    // Start-up runs.
+    std::optional<bool> started = std::nullopt;
+    std::optional<bool> has_line = std::nullopt;
+    std::optional<std::string> rest = std::nullopt;
+    std::optional<int> entries = std::nullopt;
 };
+
+// One outcome a failure in a stage may have.
+struct Rule {
+    std::string name;
+    int stage; // alloc::Fn: the outermost frame of the failures it speaks about
+    Expect expect;
+};
+
+// Where the line stops: it passes every check, the syntax check ends the
+// shell, or a redirection stage rejects it.
+enum class Refusal { kNone, kSyntax, kRedirection };
 
 struct Row {
     const char *line = "";
@@ -123,56 +154,52 @@ struct Row {
     const char *err = "";
     int result = 0;
     int status = 0;
-    std::optional<std::string> a = "0";          // A afterwards (nullopt: absent)
-    std::optional<std::string> b = std::nullopt; // B afterwards
-    const char *cwd = "";                        // "": the scratch directory; relative: below it
+    Text a = "0";          // A afterwards (nullopt: absent)
+    Text b = std::nullopt; // B afterwards
+    const char *cwd = "";  // "": the scratch directory; relative: below it
     // The file the line writes, what the scratch directory holds under that
     // name before the line, once the output stage has opened it, and after
     // the line.
     const char *file = nullptr;
-    std::optional<std::string> file_fixture = std::nullopt;
-    std::optional<std::string> file_opened = std::nullopt;
-    std::optional<std::string> file_text = std::nullopt;
-    // The file when the output stage cannot cut its words out of the line:
-    // they become words of the command.
-    std::optional<std::string> file_cut = std::nullopt;
+    Text file_fixture = std::nullopt;
+    Text file_opened = std::nullopt;
+    Text file_text = std::nullopt;
     bool heredoc = false;
+    Refusal refused = Refusal::kNone;
+    // The line reaches the walk with a command to run.
+    bool walks = true;
+    // The status text shows this status, not the one before (-1: it is
+    // fresh), as after a line that a check rejected.
+    int stale_text = -1;
     // Standard input is a terminal with the text typed ahead.
     bool terminal = false;
     // Standard input is a pipe holding the text.
     bool piped = false;
-    // The only command is a program: a failed lookup leaves the status alone.
-    bool single_program = false;
-    // Further messages a failure may bring ("prefix*": any line so starting)
-    // and other outputs it may leave.
+    // Further messages and outputs a run with every allocation from k on
+    // failing may leave ("prefix*": any line so starting).
     std::vector<std::string> messages = {};
     std::vector<std::string> alt_out = {};
-    // Exact outcomes for failures inside the executor, for this line.
-    std::function<std::optional<Expect>(const Where &)> executor_rule = nullptr;
-    // Exact outcomes for failures inside the shell's children; none for a line
-    // whose children must reach no allocation.
-    std::function<std::optional<Expect>(const alloc::ChildReport &)> child_rule = nullptr;
+    // The outcomes of failures in the walk, besides its status text.
+    std::vector<Rule> walk_rules = {};
 };
 
 std::string show(const Where &w)
 {
     if (w.depth == 0)
-        return "(no recorded routine)";
+        return "(no recorded stage)";
     std::string s;
     for (int i = 0; i < w.depth; i++) {
         if (i > 0)
             s += " > ";
         s += alloc::fn_name(w.frames[i].fn);
         s += "#" + std::to_string(w.frames[i].ordinal);
-        if (w.frames[i].first)
-            s += "(first)";
     }
-    return s;
+    return s + ", its allocation " + std::to_string(w.frames[w.depth - 1].offset + 1);
 }
 
-std::string show(std::optional<std::string> s)
+std::string show(Text s)
 {
-    return s ? "\"" + *s + "\"" : "(absent)";
+    return s ? "\"" + text::visible(*s) + "\"" : "(absent)";
 }
 
 // Descriptors open in this process, the directory stream's own left out.
@@ -215,6 +242,18 @@ void probe(t_list **env, const char *key, bool *has, char *value, size_t size)
     *has = entry != nullptr;
     if (entry != nullptr)
         snprintf(value, size, "%s", entry->value);
+}
+
+// The keys of kEnv that the list lacks, parted by blanks.
+void missing_keys(t_list **env, char *out, size_t size)
+{
+    std::string missing;
+    for (const std::string var : kEnv) {
+        const std::string key = var.substr(0, var.find('='));
+        if (find_entry(env, key.c_str()) == nullptr)
+            missing += (missing.empty() ? "" : " ") + key;
+    }
+    snprintf(out, size, "%s", missing.c_str());
 }
 
 // Which allocations fail in a run.
@@ -285,17 +324,23 @@ void finish(Report *rep)
 
 // Body of a run, in the forked child: one line through the handler on a
 // fresh state, then the checks that need the child's own memory.
-Report handle_line(const std::string &line, const Mode &mode)
+Report handle_line(const Row &row, const Mode &mode)
 {
     ProcessEnv env;
+    const std::string line = row.line;
     std::vector<char> text(line.begin(), line.end());
     text.push_back('\0');
 
     Report rep{};
     alloc::start_tracking();
-    t_data data = {init_env(env.table.data()), kStatusBefore, nullptr};
+    // A stale status text is made for another status, as the line after a
+    // rejected one finds it: the handler set the status, and the text is the
+    // next line's to refresh.
+    t_data data = {init_env(env.table.data()), row.stale_text >= 0 ? row.stale_text : kStatusBefore,
+                   nullptr};
     if (data.env == nullptr || ox_gen_exit_code_var(&data) != 0)
         _exit(3);
+    data.exit_code = kStatusBefore;
     rep.before = open_fds();
 
     alloc::arm(mode.scope, mode.k, mode.kids, mode.sticky);
@@ -317,7 +362,7 @@ Report handle_line(const std::string &line, const Mode &mode)
 
 // Body of a start-up run: what main does before its loop, then the first
 // line read.
-Report start_up(const std::string &, const Mode &mode)
+Report start_up(const Row &, const Mode &mode)
 {
     ProcessEnv env;
     Report rep{};
@@ -344,6 +389,7 @@ Report start_up(const std::string &, const Mode &mode)
     if (data.env != nullptr) {
         rep.env_ok = well_formed(data.env, &rep.entries);
         probe(data.env, "A", &rep.has_a, rep.a, sizeof rep.a);
+        missing_keys(data.env, rep.missing, sizeof rep.missing);
         ox_lstclear(data.env, env_del);
         free(data.env);
     }
@@ -352,12 +398,12 @@ Report start_up(const std::string &, const Mode &mode)
     return rep;
 }
 
-using Body = Report (*)(const std::string &line, const Mode &mode);
+using Body = Report (*)(const Row &row, const Mode &mode);
 
-[[noreturn]] void child_run(Body body, const std::string &line, const Mode &mode, int report_fd)
+[[noreturn]] void child_run(Body body, const Row &row, const Mode &mode, int report_fd)
 {
     alarm(kRunSeconds);
-    const Report rep = body(line, mode);
+    const Report rep = body(row, mode);
     if (pwrite(report_fd, &rep, sizeof rep, 0) != static_cast<ssize_t>(sizeof rep))
         _exit(4);
     _exit(0);
@@ -463,7 +509,7 @@ Outcome run(const Row &row, Mode mode, Body body = handle_line)
         close(out);
         close(err);
         mode.kids = kids;
-        child_run(body, row.line, mode, report);
+        child_run(body, row, mode, report);
     }
     o.wait_status = -1;
     if (pid > 0)
@@ -565,7 +611,7 @@ void check_invariants(const Row &row, const Outcome &o, const Mode &mode)
     EXPECT_TRUE(rep.result == 0 || rep.result == 1) << "result " << rep.result;
     if (scope == alloc::Scope::kShell && rep.reached) {
         EXPECT_GE(rep.where.depth, 1) << "an allocation outside every stage";
-        EXPECT_FALSE(rep.where.has(alloc::kSyntax)) << "the syntax check allocates";
+        EXPECT_NE(rep.where.stage(), alloc::kSyntax) << "the syntax check allocates";
     }
 
     // A failure is reported at most once, on fd 2 or as the status text.
@@ -580,7 +626,10 @@ void check_invariants(const Row &row, const Outcome &o, const Mode &mode)
         EXPECT_EQ(on_out, 1u) << "stdout: " << out;
         EXPECT_TRUE(ends_with(out, kStatusMsg)) << "status text message not last: " << out;
         if (!mode.sticky) {
-            EXPECT_TRUE(rep.where.has(alloc::kStatusText)) << "status text message from elsewhere";
+            // The handler refreshes the text before the list, the walk after it.
+            const int stage = rep.where.stage();
+            EXPECT_TRUE(stage == alloc::kStatusText || stage == alloc::kExecutor)
+                << "the status text's message from the " << alloc::fn_name(stage);
         }
         out.resize(out.size() - std::min(out.size(), sizeof kStatusMsg - 1));
     }
@@ -601,9 +650,9 @@ void check_invariants(const Row &row, const Outcome &o, const Mode &mode)
     const int entries = static_cast<int>(std::size(kEnv)) - (row.a ? 0 : 1) + (row.b ? 1 : 0);
     EXPECT_TRUE(rep.entries == static_cast<int>(std::size(kEnv)) || rep.entries == entries)
         << rep.entries << " entries";
-    const std::optional<std::string> a = a_of(rep);
-    EXPECT_TRUE(a == std::optional<std::string>("0") || a == row.a) << "A: " << show(a);
-    const std::optional<std::string> b = b_of(rep);
+    const Text a = a_of(rep);
+    EXPECT_TRUE(a == Text("0") || a == row.a) << "A: " << show(a);
+    const Text b = b_of(rep);
     EXPECT_TRUE(!b || b == row.b) << "B: " << show(b);
 
     const std::string cwd = rep.cwd;
@@ -615,136 +664,245 @@ void check_invariants(const Row &row, const Outcome &o, const Mode &mode)
     }
 
     if (row.file != nullptr) {
-        const bool file_ok = o.file == row.file_fixture || o.file == row.file_opened ||
-                             o.file == row.file_text || o.file == row.file_cut;
+        const bool file_ok =
+            o.file == row.file_fixture || o.file == row.file_opened || o.file == row.file_text;
         EXPECT_TRUE(file_ok) << row.file << ": " << show(o.file);
     }
 }
 
-void check_expect(const Outcome &o, const Expect &e)
+// How the outcome differs from e, field by field; "" when it is e's.
+std::string mismatch(const Outcome &o, const Expect &e)
 {
     const Report &rep = o.rep;
-    if (e.result) {
-        EXPECT_EQ(rep.result, *e.result);
-    }
-    if (e.status) {
-        EXPECT_EQ(rep.status, *e.status);
-    }
-    if (e.out) {
-        EXPECT_EQ(o.out, *e.out);
-    }
-    if (e.err) {
-        EXPECT_EQ(o.err, *e.err);
-    }
-    if (e.out_suffix) {
-        EXPECT_TRUE(ends_with(o.out, *e.out_suffix))
-            << "stdout " << o.out << " does not end with " << *e.out_suffix;
-    }
-    if (e.err_prefix) {
-        EXPECT_EQ(o.err.substr(0, e.err_prefix->size()), *e.err_prefix);
-    }
-    if (e.err_suffix) {
-        EXPECT_TRUE(ends_with(o.err, *e.err_suffix))
-            << "stderr " << o.err << " does not end with " << *e.err_suffix;
-    }
-    if (e.a) {
-        EXPECT_EQ(show(a_of(rep)), show(*e.a)) << "A";
-    }
-    if (e.file) {
-        EXPECT_EQ(show(o.file), show(*e.file)) << "file";
-    }
-    if (e.stdin_offset) {
-        EXPECT_EQ(rep.stdin_offset, *e.stdin_offset) << "standard input offset";
-    }
+    std::string d;
+    const auto differ = [&d](bool same, const char *what, const std::string &got,
+                             const std::string &want) {
+        if (!same)
+            d += (d.empty() ? "" : "; ") + std::string(what) + " " + got + ", not " + want;
+    };
+    const auto num = [](long n) { return std::to_string(n); };
+    const auto yes = [](bool b) { return std::string(b ? "yes" : "no"); };
+    if (e.result)
+        differ(rep.result == *e.result, "result", num(rep.result), num(*e.result));
+    if (e.status)
+        differ(rep.status == *e.status, "status", num(rep.status), num(*e.status));
+    if (e.out)
+        differ(o.out == *e.out, "stdout", show(o.out), show(*e.out));
+    if (e.out_prefix)
+        differ(o.out.rfind(*e.out_prefix, 0) == 0, "stdout", show(o.out),
+               "one beginning " + show(*e.out_prefix));
+    if (e.err)
+        differ(o.err == *e.err, "stderr", show(o.err), show(*e.err));
+    if (e.a)
+        differ(a_of(rep) == *e.a, "A", show(a_of(rep)), show(*e.a));
+    if (e.b)
+        differ(b_of(rep) == *e.b, "B", show(b_of(rep)), show(*e.b));
+    if (e.file)
+        differ(o.file == *e.file, "the file", show(o.file), show(*e.file));
+    if (e.stdin_offset)
+        differ(rep.stdin_offset == *e.stdin_offset, "standard input read up to",
+               num(rep.stdin_offset), num(*e.stdin_offset));
+    if (e.started)
+        differ(rep.started == *e.started, "started", yes(rep.started), yes(*e.started));
+    if (e.has_line)
+        differ(rep.has_line == *e.has_line, "a line read", yes(rep.has_line), yes(*e.has_line));
+    if (e.rest)
+        differ(std::string(rep.rest) == *e.rest, "left on standard input", show(rep.rest),
+               show(*e.rest));
+    if (e.entries)
+        differ(rep.entries == *e.entries, "entries", num(rep.entries), num(*e.entries));
+    return d;
 }
 
-// The outcome the shell's failure handling gives for a failure at w, where it
-// speaks about that point.
-std::optional<Expect> stage_rule(const Row &row, const Where &w)
+// What the rules of a line have run into: each run's failure must be one a
+// rule of its stage gives, and each rule must have applied to some run.
+struct Tally {
+    long runs = 0;
+    long rules = 0;
+    long applied = 0; // runs a rule applied to
+};
+
+class Rules
 {
-    if (w.depth == 0)
-        return std::nullopt;
-    const int stage = w.frames[0].fn;
-    const off_t read_doc = row.heredoc ? kAfterDoc : 0;
-    Expect e;
-    switch (stage) {
-    case alloc::kNormalizer:
-        // No message; the shell ends; nothing opened or created yet.
-        e = {.result = 1, .status = kStatusBefore, .out = "", .err = "", .a = "0"};
-        e.file = row.file_fixture;
-        e.stdin_offset = 0;
-        return e;
-    case alloc::kOutfile:
-    case alloc::kInfile: {
-        if (stage == alloc::kInfile && w.has(alloc::kHeredoc)) {
-            // The shell reads the document itself: one it cannot hold whole (a
-            // line, or the document) is read on to its delimiter, said why of, and
-            // the line dropped; its command never runs.
-            e = {.result = 0, .status = 1, .out = ""};
-            e.err = std::string(w.has(alloc::kReadLine) ? kMallocMsg : "") +
-                    "tindle: here-document: Cannot allocate memory\n";
-            e.file = row.file_opened;
-            e.stdin_offset = kAfterDoc;
-            return e;
+  public:
+    explicit Rules(std::vector<Rule> rules) : rules_(std::move(rules)), runs_(rules_.size(), 0) {}
+
+    // The run failed in stage: the index of the rule whose outcome it gave,
+    // or -1 after saying how it differs from each rule of the stage.
+    int apply(int stage, const Outcome &o)
+    {
+        std::string why;
+        for (size_t i = 0; i < rules_.size(); i++) {
+            if (rules_[i].stage != stage)
+                continue;
+            const std::string diff = mismatch(o, rules_[i].expect);
+            if (diff.empty()) {
+                runs_[i]++;
+                return static_cast<int>(i);
+            }
+            why += "\n  not \"" + rules_[i].name + "\": " + diff;
         }
-        // Word tables of the check, the opening and the cut, in this order.
-        const alloc::Frame *split = w.find(alloc::kSplitQuoted);
-        if (split == nullptr || w.depth != 2)
-            return std::nullopt;
-        const bool output = stage == alloc::kOutfile;
-        if (split->ordinal == 0 || split->ordinal == 1) {
-            e = {.result = 0, .out = "", .err = kMallocMsg, .a = "0"};
-            e.status = split->ordinal == 0 ? 2 : kStatusBefore;
-            e.file = output ? row.file_fixture : row.file_opened;
-            e.stdin_offset = 0; // no here-document has been read
-            return e;
-        }
-        if (split->ordinal == 2) {
-            // The message comes first: the line runs on with the words.
-            Expect cut;
-            cut.err_prefix = kMallocMsg;
-            if (output)
-                cut.file = row.file_cut;
-            return cut;
-        }
-        return std::nullopt;
+        if (why.empty())
+            ADD_FAILURE() << "a failure in the " << alloc::fn_name(stage)
+                          << ", which no rule of this line speaks about";
+        else
+            ADD_FAILURE() << "an outcome that no rule of the " << alloc::fn_name(stage)
+                          << " gives:" << why;
+        return -1;
     }
-    case alloc::kStatusText:
-        // The refresh before the command list: message on fd 1, the shell ends.
-        e = {.result = 1, .status = kStatusBefore, .out = kStatusMsg, .err = "", .a = "0"};
-        e.file = row.file_opened;
-        e.stdin_offset = read_doc;
-        return e;
-    case alloc::kParseCmds:
-        // Only an expansion failure has a message; the shell ends.
-        e = {.result = 1, .status = kStatusBefore, .out = "", .a = "0"};
-        e.err = w.has(alloc::kEnvFiller) ? kMallocMsg : "";
-        e.file = row.file_opened;
-        e.stdin_offset = read_doc;
-        return e;
-    case alloc::kExecutor:
-        if (w.depth >= 2 && w.frames[1].fn == alloc::kStatusText) {
-            // The refresh after the walk: the commands have run.
-            e.result = 1;
-            e.out_suffix = kStatusMsg;
-            return e;
-        }
-        if (row.single_program && w.depth == 2 && w.frames[1].fn == alloc::kSplit) {
-            // The PATH table: nothing runs, no message, and that is a failure: 1.
-            e = {.result = 0, .status = 1, .out = "", .err = ""};
-            return e;
-        }
-        if (row.single_program && w.depth == 2 && w.frames[1].fn == alloc::kStrjoin) {
-            // A directory and the name cannot be joined: nothing runs, status 1.
-            e = {.result = 0, .status = 1, .out = "", .err = kMallocMsg};
-            return e;
-        }
-        if (row.executor_rule)
-            return row.executor_rule(w);
-        return std::nullopt;
-    default:
-        return std::nullopt;
+
+    const std::string &name(int i) const
+    {
+        return rules_[static_cast<size_t>(i)].name;
     }
+
+    // Fails for each rule that applied to no run; shows what each applied to.
+    void finish(const std::string &line, Tally *tally) const
+    {
+        std::string counts;
+        for (size_t i = 0; i < rules_.size(); i++) {
+            EXPECT_GT(runs_[i], 0)
+                << "the rule \"" << rules_[i].name << "\" never applied: no failure in the "
+                << alloc::fn_name(rules_[i].stage) << " gave its outcome";
+            counts += (i == 0 ? "" : ", ") + rules_[i].name + " " + std::to_string(runs_[i]);
+            tally->applied += runs_[i];
+        }
+        tally->rules += static_cast<long>(rules_.size());
+        std::cout << "[ rules    ] " << text::visible(line) << ": "
+                  << (counts.empty() ? "(none)" : counts) << "\n";
+    }
+
+  private:
+    std::vector<Rule> rules_;
+    std::vector<long> runs_;
+};
+
+// The file as an expected field: left to the invariants for a line that
+// writes none.
+std::optional<Text> file_of(const Row &row, const Text &state)
+{
+    if (row.file == nullptr)
+        return std::nullopt;
+    return state;
+}
+
+// How far standard input is read once the line's documents are read, kept
+// or dropped.
+off_t after_documents(const Row &row)
+{
+    return row.heredoc ? kAfterDoc : 0;
+}
+
+// A line stopped before any command ran: nothing on standard output,
+// nothing set, the file as the stages left it.
+Expect stopped(const Row &row, int result, int status, const std::string &err, const Text &file,
+               off_t offset)
+{
+    return {.result = result,
+            .status = status,
+            .out = "",
+            .err = err,
+            .a = "0",
+            .b = Text(),
+            .file = file_of(row, file),
+            .stdin_offset = offset};
+}
+
+// A walk rule as a row gives it (its status and outputs) with the rest
+// filled in: the shell goes on, and what did not run changed nothing.
+Rule completed(const Row &row, Rule rule)
+{
+    Expect &e = rule.expect;
+    if (!e.result)
+        e.result = 0;
+    if (!e.a)
+        e.a = "0";
+    if (!e.b)
+        e.b = Text();
+    if (!e.file)
+        e.file = file_of(row, row.file_opened);
+    if (!e.stdin_offset)
+        e.stdin_offset = after_documents(row);
+    return rule;
+}
+
+// The rules of a line: what a failure in each stage it reaches gives.
+std::vector<Rule> line_rules(const Row &row)
+{
+    std::vector<Rule> rules;
+    const std::string line = row.line;
+    const bool outputs = line.find('>') != std::string::npos;
+    const bool inputs = line.find('<') != std::string::npos;
+    // The syntax check allocates nothing: a line it refuses meets no failure.
+    if (row.refused == Refusal::kSyntax)
+        return rules;
+    const off_t docs = after_documents(row);
+    // Nothing is opened or read yet; the shell ends without a word.
+    rules.push_back({"normaliser", alloc::kNormalizer,
+                     stopped(row, 1, kStatusBefore, "", row.file_fixture, 0)});
+    // A redirection stage without memory says so and rejects the line, as
+    // for a missing target; its documents are read and dropped. Only the
+    // targets before the failure have been made.
+    if (outputs)
+        rules.push_back({"output stage", alloc::kOutfile,
+                         stopped(row, 0, kRefused, kMallocMsg, row.file_fixture, docs)});
+    if (inputs)
+        rules.push_back({"input stage", alloc::kInfile,
+                         stopped(row, 0, kRefused, kMallocMsg, row.file_opened, docs)});
+    if (row.heredoc && row.refused == Refusal::kNone) {
+        // A document that cannot be had is said why of, read to its
+        // delimiter and dropped, and its command never runs: a line of it
+        // lost on the way, the document, or its delimiter. (A delimiter that
+        // cannot be copied leaves its document unread for now, to be read
+        // as commands: the last rule fails until that is mended.)
+        rules.push_back({"a document's line", alloc::kInfile,
+                         stopped(row, 0, kFailed, std::string(kMallocMsg) + kDocMsg,
+                                 row.file_opened, kAfterDoc)});
+        rules.push_back({"a document", alloc::kInfile,
+                         stopped(row, 0, kFailed, kDocMsg, row.file_opened, kAfterDoc)});
+        rules.push_back({"a delimiter", alloc::kInfile,
+                         stopped(row, 0, kFailed, kMallocMsg, row.file_opened, kAfterDoc)});
+    }
+    // A rejected line's documents are dropped all the same: the failure is
+    // said after the rejection's message. (They are left unread for now when
+    // the drop cannot make its word table or copy a delimiter.)
+    if (row.refused == Refusal::kRedirection && inputs)
+        rules.push_back(
+            {"dropped documents", alloc::kSkipDocs,
+             stopped(row, 0, kRefused, std::string(row.err) + kMallocMsg, row.file_text, docs)});
+    if (row.refused != Refusal::kNone)
+        return rules;
+    // The refresh before the list: its message on standard output, and the
+    // shell ends.
+    if (row.stale_text >= 0) {
+        Expect e = stopped(row, 1, kStatusBefore, "", row.file_opened, docs);
+        e.out = kStatusMsg;
+        rules.push_back({"status text", alloc::kStatusText, e});
+    }
+    // The list cannot be built: the shell ends, saying so only for an
+    // expansion.
+    rules.push_back({"command list", alloc::kParseCmds,
+                     stopped(row, 1, kStatusBefore, "", row.file_opened, docs)});
+    if (line.find('$') != std::string::npos)
+        rules.push_back({"expansion", alloc::kParseCmds,
+                         stopped(row, 1, kStatusBefore, kMallocMsg, row.file_opened, docs)});
+    if (!row.walks)
+        return rules;
+    // The refresh after the walk: the commands have run, its message comes
+    // last, and the shell ends, on a status that is no success.
+    rules.push_back({"walk's status text",
+                     alloc::kExecutor,
+                     {.result = 1,
+                      .status = row.status == 0 ? kFailed : row.status,
+                      .out = row.out + std::string(kStatusMsg),
+                      .err = row.err,
+                      .a = row.a,
+                      .b = row.b,
+                      .file = file_of(row, row.file_text),
+                      .stdin_offset = docs}});
+    for (const Rule &rule : row.walk_rules)
+        rules.push_back(completed(row, rule));
+    return rules;
 }
 
 void check_baseline(const Row &row, const Outcome &o)
@@ -756,22 +914,32 @@ void check_baseline(const Row &row, const Outcome &o)
     EXPECT_EQ(show(a_of(o.rep)), show(row.a)) << "A";
     EXPECT_EQ(show(b_of(o.rep)), show(row.b)) << "B";
     EXPECT_EQ(std::string(o.rep.cwd), expected_cwd(row, o.scratch));
-    EXPECT_EQ(o.rep.stdin_offset, row.heredoc ? kAfterDoc : 0);
+    EXPECT_EQ(o.rep.stdin_offset, after_documents(row));
     if (row.file != nullptr) {
         EXPECT_EQ(show(o.file), show(row.file_text)) << row.file;
     }
 }
 
-// Runs every k for each row, counting the runs into *runs. With sticky, every
-// allocation from the k-th on fails, and only the invariants are checked.
-void run_shell_rows(const std::vector<Row> &rows, bool sticky, long *runs)
+std::string described(const Row &row)
+{
+    std::string s = std::string("line: ") + row.line;
+    if (row.stale_text >= 0)
+        s += " (the status text stale)";
+    return s;
+}
+
+// Runs every k for each row. With sticky, every allocation from the k-th on
+// fails, and only the invariants are checked; else each failure must be one
+// the line's rules give, and each rule must apply.
+void run_shell_rows(const std::vector<Row> &rows, bool sticky, Tally *tally)
 {
     for (const Row &row : rows) {
-        SCOPED_TRACE(std::string("line: ") + row.line);
+        SCOPED_TRACE(described(row));
+        Rules rules(line_rules(row));
         for (long k = 1; k <= kMaxK; k++) {
             const Mode mode = {alloc::Scope::kShell, k, sticky};
             const Outcome o = run(row, mode);
-            ++*runs;
+            tally->runs++;
             SCOPED_TRACE("k = " + std::to_string(k) + (sticky ? " and on" : "") + ", failed in " +
                          (o.rep.reached ? show(o.rep.where) : std::string("(none)")));
             check_invariants(row, o, mode);
@@ -781,20 +949,44 @@ void run_shell_rows(const std::vector<Row> &rows, bool sticky, long *runs)
                 check_baseline(row, o);
                 break;
             }
-            if (!sticky) {
-                if (const std::optional<Expect> e = stage_rule(row, o.rep.where))
-                    check_expect(o, *e);
-            }
+            if (!sticky && o.rep.where.stage() >= 0)
+                rules.apply(o.rep.where.stage(), o);
             ASSERT_LT(k, kMaxK) << "the line never completed";
         }
+        if (!sticky)
+            rules.finish(described(row), tally);
     }
+}
+
+void say(const Tally &tally)
+{
+    std::cout << "[ alloc    ] " << tally.runs << " runs";
+    if (tally.rules > 0)
+        std::cout << "; " << tally.rules << " rules, applied to " << tally.applied << " of them";
+    std::cout << "\n";
 }
 
 void run_shell_table(const std::vector<Row> &rows)
 {
-    long runs = 0;
-    run_shell_rows(rows, false, &runs);
-    std::cout << "[ alloc    ] " << runs << " runs\n";
+    Tally tally;
+    run_shell_rows(rows, false, &tally);
+    say(tally);
+}
+
+std::vector<Rule> joined(std::vector<Rule> a, const std::vector<Rule> &b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// A program that is not run for want of memory to look it up: told by the
+// status alone (its PATH table or its environment table cannot be made), or
+// said (its path cannot be joined). The rest of the line runs.
+std::vector<Rule> program_lost(const std::string &name, const std::string &out, int status)
+{
+    return {
+        {name + "'s lookup", alloc::kExecutor, {.status = status, .out = out, .err = ""}},
+        {name + "'s path", alloc::kExecutor, {.status = status, .out = out, .err = kMallocMsg}}};
 }
 
 const char kPipeMsg[] = "tindle: Pipe must be followed and preced by a command or redirection\n";
@@ -807,21 +999,15 @@ std::vector<Row> pipeline_rows()
          .err = "",
          .result = 0,
          .status = 0,
-         .executor_rule = [](const Where &w) -> std::optional<Expect> {
-             // cat's lookup: cat, the last command, does not run: status 1.
-             if (w.depth == 2 && w.frames[1].fn == alloc::kSplit)
-                 return Expect{.result = 0, .status = 1, .out = "", .err = ""};
-             if (w.depth == 2 && w.frames[1].fn == alloc::kStrjoin)
-                 return Expect{.result = 0, .status = 1, .out = "", .err = kMallocMsg};
-             return std::nullopt;
-         }},
+         .walk_rules = program_lost("cat", "", kFailed)},
         // Without cat the text never reaches wc, which counts nothing.
         {.line = "echo one two | cat | wc -c",
          .out = "8\n",
          .err = "",
          .result = 0,
          .status = 0,
-         .alt_out = {"0\n"}},
+         .alt_out = {"0\n"},
+         .walk_rules = joined(program_lost("cat", "0\n", 0), program_lost("wc", "", kFailed))},
     };
 }
 
@@ -854,8 +1040,8 @@ TEST(AllocFailure, Pipelines)
 
 std::vector<Row> redirection_rows()
 {
+    const std::vector<std::string> doc_msgs = {"tindle: here-document: *"};
     return {
-        // A failed cut leaves the words in the line: echo prints them too.
         {.line = "echo hi > out",
          .out = "",
          .err = "",
@@ -863,8 +1049,7 @@ std::vector<Row> redirection_rows()
          .status = 0,
          .file = "out",
          .file_opened = "",
-         .file_text = "hi\n",
-         .file_cut = "hi > out\n"},
+         .file_text = "hi\n"},
         {.line = "echo hi >> app",
          .out = "",
          .err = "",
@@ -873,23 +1058,21 @@ std::vector<Row> redirection_rows()
          .file = "app",
          .file_fixture = kAppText,
          .file_opened = kAppText,
-         .file_text = "old\nhi\n",
-         .file_cut = "old\nhi >> app\n"},
+         .file_text = "old\nhi\n"},
         {.line = "cat < in.txt",
          .out = kInText,
          .err = "",
          .result = 0,
          .status = 0,
-         .single_program = true,
-         .messages = {"cat: *"}},
+         .walk_rules = program_lost("cat", "", kFailed)},
         {.line = "cat << EOF",
          .out = "doc line\n",
          .err = "",
          .result = 0,
          .status = 0,
          .heredoc = true,
-         .single_program = true,
-         .messages = {"cat: *", "tindle: here-document: *"}},
+         .messages = doc_msgs,
+         .walk_rules = program_lost("cat", "", kFailed)},
         // The input goes to the first command, the output to the last.
         {.line = "cat < in.txt | cat > copy",
          .out = "",
@@ -899,8 +1082,8 @@ std::vector<Row> redirection_rows()
          .file = "copy",
          .file_opened = "",
          .file_text = kInText,
-         .file_cut = "",
-         .messages = {"cat: *"}},
+         .walk_rules = joined(program_lost("the first cat", "", 0),
+                              program_lost("the last cat", "", kFailed))},
         // Only the last target receives the output.
         {.line = "echo a > f1 > f2",
          .out = "",
@@ -909,8 +1092,7 @@ std::vector<Row> redirection_rows()
          .status = 0,
          .file = "f2",
          .file_opened = "",
-         .file_text = "a\n",
-         .file_cut = "a > f1 > f2\n"},
+         .file_text = "a\n"},
         {.line = "cat << EOF > out",
          .out = "",
          .err = "",
@@ -919,10 +1101,9 @@ std::vector<Row> redirection_rows()
          .file = "out",
          .file_opened = "",
          .file_text = "doc line\n",
-         .file_cut = "",
          .heredoc = true,
-         .single_program = true,
-         .messages = {"cat: *", "tindle: here-document: *"}},
+         .messages = doc_msgs,
+         .walk_rules = program_lost("cat", "", kFailed)},
         // The document is read, then replaced by the file.
         {.line = "cat << EOF < in.txt",
          .out = kInText,
@@ -930,8 +1111,8 @@ std::vector<Row> redirection_rows()
          .result = 0,
          .status = 0,
          .heredoc = true,
-         .single_program = true,
-         .messages = {"cat: *", "tindle: here-document: *"}},
+         .messages = doc_msgs,
+         .walk_rules = program_lost("cat", "", kFailed)},
         // Nothing is left to run: the file is only created, the status stays.
         {.line = "> out",
          .out = "",
@@ -941,8 +1122,7 @@ std::vector<Row> redirection_rows()
          .file = "out",
          .file_opened = "",
          .file_text = "",
-         .file_cut = "",
-         .messages = {">: command not found\n"}},
+         .walks = false},
         // The middle command has no word and runs nothing.
         {.line = "echo x | > f | cat",
          .out = "",
@@ -952,18 +1132,29 @@ std::vector<Row> redirection_rows()
          .file = "f",
          .file_opened = "",
          .file_text = "",
-         .file_cut = "",
-         .messages = {">: command not found\n", "cat: *"}},
+         .walk_rules = program_lost("cat", "", kFailed)},
         {.line = "cat < missing",
          .out = "",
          .err = "tindle: missing: No such file or directory\n",
          .result = 0,
-         .status = 2},
+         .status = kRefused,
+         .refused = Refusal::kRedirection},
         {.line = "echo a >",
          .out = "",
          .err = "tindle: >: must be followed by an outfile\n",
          .result = 0,
-         .status = 2},
+         .status = kRefused,
+         .refused = Refusal::kRedirection},
+        // The documents of a rejected line are read and dropped: their lines
+        // are never commands.
+        {.line = "cat << EOF < missing",
+         .out = "",
+         .err = "tindle: missing: No such file or directory\n",
+         .result = 0,
+         .status = kRefused,
+         .heredoc = true,
+         .refused = Refusal::kRedirection,
+         .messages = doc_msgs},
     };
 }
 
@@ -978,6 +1169,8 @@ std::vector<Row> expansion_rows()
         {.line = "echo $HOME", .out = "/home/tindle\n", .err = "", .result = 0, .status = 0},
         // $? shows the status the previous line left.
         {.line = "echo $?", .out = "7\n", .err = "", .result = 0, .status = 0},
+        // After a line a check rejected, the handler refreshes the text first.
+        {.line = "echo $?", .out = "7\n", .err = "", .result = 0, .status = 0, .stale_text = 2},
         {.line = "echo \"$USER\" '$USER' a\"b c\"d",
          .out = "bob $USER ab cd\n",
          .err = "",
@@ -1000,22 +1193,14 @@ TEST(AllocFailure, Expansions)
 
 std::vector<Row> builtin_rows()
 {
-    const auto export_rule = [](const Where &w) -> std::optional<Expect> {
-        if (!w.has(alloc::kExport))
-            return std::nullopt;
-        // The argument still succeeds and nothing changes. A duplicate or the
-        // entry's node has a message, the new entry none.
-        if (w.has(alloc::kEnvInsert))
-            return Expect{.result = 0,
-                          .status = 0,
-                          .out = "",
-                          .err = w.has(alloc::kEnvLink) ? kMallocMsg : "",
-                          .a = "0"};
-        if (w.has(alloc::kCreateDup))
-            return Expect{.result = 0, .status = 0, .out = "", .err = kMallocMsg, .a = "0"};
-        // The name cannot be cut out: status 1, no message.
-        return Expect{.result = 0, .status = 1, .out = "", .err = "", .a = "0"};
-    };
+    // An argument whose name cannot be cut out fails without a word; one
+    // whose copy, entry or node cannot be had says so, changes nothing, and
+    // counts as done. (A new name whose entry cannot be had is dropped
+    // without a word for now: export B=2 fails there until that is mended.)
+    const Rule name_lost = {
+        "export's name", alloc::kExecutor, {.status = kFailed, .out = "", .err = ""}};
+    const Rule copy_lost = {
+        "export's copy", alloc::kExecutor, {.status = 0, .out = "", .err = kMallocMsg}};
     return {
         {.line = "export A=1",
          .out = "",
@@ -1023,37 +1208,18 @@ std::vector<Row> builtin_rows()
          .result = 0,
          .status = 0,
          .a = "1",
-         .executor_rule = export_rule},
+         .walk_rules = {name_lost, copy_lost}},
         {.line = "export B=2",
          .out = "",
          .err = "",
          .result = 0,
          .status = 0,
          .b = "2",
-         .executor_rule = export_rule},
+         .walk_rules = {name_lost, copy_lost}},
         {.line = "unset A", .out = "", .err = "", .result = 0, .status = 0, .a = std::nullopt},
         {.line = "cd /tmp", .out = "", .err = "", .result = 0, .status = 0, .cwd = "/tmp"},
-        // A relative directory is joined to the working directory.
-        {.line = "cd tindle-sub",
-         .out = "",
-         .err = "",
-         .result = 0,
-         .status = 0,
-         .cwd = kSubdir,
-         .messages = {"No suck file or directory"},
-         .executor_rule = [](const Where &w) -> std::optional<Expect> {
-             // No buffer for the working directory counts as an empty one:
-             // "/tindle-sub" is tried, and does not exist.
-             if (w.depth == 2 && w.frames[1].fn == alloc::kGetPwd)
-                 return Expect{
-                     .result = 0, .status = 1, .out = "", .err = "No suck file or directory"};
-             if (w.depth == 2 && w.frames[1].fn == alloc::kStrjoin)
-                 return Expect{.result = 0,
-                               .status = 1,
-                               .out = "",
-                               .err_suffix = "No suck file or directory"};
-             return std::nullopt;
-         }},
+        // A relative directory is taken from the working directory.
+        {.line = "cd tindle-sub", .out = "", .err = "", .result = 0, .status = 0, .cwd = kSubdir},
         {.line = "exit 3", .out = "", .err = "", .result = 1, .status = 3},
         {.line = "export A",
          .out = "",
@@ -1061,7 +1227,7 @@ std::vector<Row> builtin_rows()
          .result = 0,
          .status = 0,
          .a = "",
-         .executor_rule = export_rule},
+         .walk_rules = {copy_lost}},
         {.line = "unset A B", .out = "", .err = "", .result = 0, .status = 0, .a = std::nullopt},
         // A refused exit leaves the shell running; the next command still runs.
         {.line = "exit 1 2 | echo x",
@@ -1074,7 +1240,8 @@ std::vector<Row> builtin_rows()
          .out = "A=0\nHOME=/home/tindle\nPATH=/usr/bin:/bin\nUSER=bob\n",
          .err = "",
          .result = 0,
-         .status = 0},
+         .status = 0,
+         .walk_rules = program_lost("cat", "", kFailed)},
     };
 }
 
@@ -1086,31 +1253,34 @@ TEST(AllocFailure, Builtins)
 std::vector<Row> error_rows()
 {
     return {
-        {.line = "echo hi |", .out = "", .err = kPipeMsg, .result = 1, .status = 2},
+        {.line = "echo hi |",
+         .out = "",
+         .err = kPipeMsg,
+         .result = 1,
+         .status = kRefused,
+         .refused = Refusal::kSyntax},
         {.line = "nosuch",
          .out = "",
          .err = "nosuch: command not found\n",
          .result = 0,
          .status = 127,
-         .single_program = true},
+         .walk_rules = program_lost("nosuch", "", kFailed)},
         {.line = "echo hi | nosuch",
          .out = "",
          .err = "nosuch: command not found\n",
          .result = 0,
-         .status = 127},
-        // A path is not looked up; a missing one gives 127, as a name not found.
+         .status = 127,
+         .walk_rules = program_lost("nosuch", "", kFailed)},
+        // A path is not looked up; a missing one gives 127, as a name not
+        // found. Its copy cannot be had: nothing runs, status 1.
         {.line = "./nosuch",
          .out = "",
          .err = "tindle: ./nosuch: No such file or directory\n",
          .result = 0,
          .status = 127,
-         .single_program = true,
-         .executor_rule = [](const Where &w) -> std::optional<Expect> {
-             // The copy of the path: nothing runs, status 1.
-             if (w.depth == 1)
-                 return Expect{.result = 0, .status = 1, .out = "", .err = kMallocMsg};
-             return std::nullopt;
-         }},
+         .walk_rules = {{"the path's copy",
+                         alloc::kExecutor,
+                         {.status = kFailed, .out = "", .err = kMallocMsg}}}},
     };
 }
 
@@ -1123,14 +1293,14 @@ TEST(AllocFailure, Errors)
 // failures too: only what must always hold is checked.
 TEST(AllocFailure, StickyFailures)
 {
-    long runs = 0;
+    Tally tally;
     for (const auto &rows :
          {pipeline_rows(), redirection_rows(), expansion_rows(), builtin_rows(), error_rows()}) {
-        run_shell_rows(rows, true, &runs);
+        run_shell_rows(rows, true, &tally);
         if (HasFatalFailure())
             break;
     }
-    std::cout << "[ alloc    ] " << runs << " runs\n";
+    say(tally);
 }
 
 // Start-up and reading, as main does them before its loop: the status text,
@@ -1146,16 +1316,53 @@ TEST(AllocFailure, StartUp)
     // behind it: nothing past the line is taken.
     const std::string whole = kStdin;
     const std::string behind_first = whole.substr(kAfterFirst);
-    long runs = 0;
+    Tally tally;
     for (const Row &row : rows) {
         SCOPED_TRACE(row.line);
+        // What is left of standard input, where it can be read back.
+        const auto left = [&row](const std::string &text) {
+            return row.terminal ? std::nullopt : std::optional<std::string>(text);
+        };
+        Rules rules({
+            // Its message on standard output, and start-up goes on.
+            {"status text",
+             alloc::kStatusText,
+             {.out_prefix = kStatusMsg,
+              .err = "",
+              .started = true,
+              .has_line = true,
+              .rest = left(behind_first)}},
+            // Released half-way: no shell, no word, nothing read.
+            {"environment",
+             alloc::kInitEnv,
+             {.err = "", .started = false, .has_line = false, .rest = left(whole)}},
+            // A string's node: that string is dropped with the message, and
+            // the shell starts with the others.
+            {"an environment string",
+             alloc::kInitEnv,
+             {.err = kMallocMsg,
+              .started = true,
+              .has_line = true,
+              .rest = left(behind_first),
+              .entries = static_cast<int>(std::size(kEnv)) - 1}},
+            // No buffer for the working directory: the loop ends without a
+            // word, and nothing is read.
+            {"working directory",
+             alloc::kUserInput,
+             {.err = "", .started = true, .has_line = false, .rest = left(whole)}},
+            // The line cannot be held: said, and the loop ends; the line is
+            // gone from the input.
+            {"the line",
+             alloc::kUserInput,
+             {.err = kMallocMsg, .started = true, .has_line = false, .rest = left(behind_first)}},
+        });
+        std::set<std::string> dropped;
         for (long k = 1; k <= kMaxK; k++) {
             const Outcome o = run(row, {alloc::Scope::kShell, k}, start_up);
             const Report &rep = o.rep;
-            const Where &w = rep.where;
-            runs++;
+            tally.runs++;
             SCOPED_TRACE("k = " + std::to_string(k) + ", failed in " +
-                         (rep.reached ? show(w) : std::string("(none)")));
+                         (rep.reached ? show(rep.where) : std::string("(none)")));
             ASSERT_TRUE(WIFEXITED(o.wait_status) && WEXITSTATUS(o.wait_status) == 0)
                 << "the run crashed or hung: wait status " << o.wait_status;
             ASSERT_EQ(rep.done, 1);
@@ -1165,11 +1372,6 @@ TEST(AllocFailure, StartUp)
             if (rep.started) {
                 EXPECT_TRUE(rep.env_ok) << "environment list out of shape";
             }
-            const bool read_first = rep.has_line || w.has(alloc::kReadLine);
-            if (!row.terminal) {
-                EXPECT_EQ(std::string(rep.rest), read_first ? behind_first : whole)
-                    << "left on standard input";
-            }
             if (!rep.reached) {
                 EXPECT_TRUE(rep.started && rep.has_line);
                 EXPECT_EQ(std::string(rep.line), "doc line");
@@ -1177,52 +1379,22 @@ TEST(AllocFailure, StartUp)
                 EXPECT_EQ(show(a_of(rep)), show(std::string("0")));
                 if (!row.terminal) {
                     EXPECT_EQ(o.out, "");
+                    EXPECT_EQ(std::string(rep.rest), behind_first) << "left on standard input";
                 }
                 break;
             }
-            ASSERT_GE(w.depth, 1);
-            const alloc::Frame &outer = w.frames[0];
-            if (outer.fn == alloc::kStatusText) {
-                // Its message, and start-up goes on.
-                EXPECT_TRUE(rep.started && rep.has_line);
-                EXPECT_EQ(o.err, "");
-                EXPECT_EQ(o.out.substr(0, sizeof kStatusMsg - 1), kStatusMsg);
-            } else if (outer.fn == alloc::kInitEnv) {
-                // The cell, the end node, then per string its entry, key,
-                // value and the node that add_sort links in.
-                const long step = outer.offset - 2;
-                EXPECT_EQ(w.has(alloc::kEnvLink), step >= 0 && step % 4 == 3)
-                    << "the node is not the fourth allocation of a string";
-                if (step >= 0 && step % 4 == 3) {
-                    // The entry is dropped with a message; the list stands.
-                    EXPECT_TRUE(rep.started && rep.has_line);
-                    EXPECT_EQ(o.err, kMallocMsg);
-                    EXPECT_EQ(rep.has_a, step / 4 != 3) << "A";
-                } else {
-                    // Released half-way: no shell, no message.
-                    EXPECT_FALSE(rep.started);
-                    EXPECT_EQ(o.err, "");
-                }
-            } else if (outer.fn == alloc::kUserInput) {
-                // The loop ends: silently without a directory buffer, with the
-                // message for the prompt or the line.
-                EXPECT_TRUE(rep.started);
-                EXPECT_FALSE(rep.has_line);
-                EXPECT_EQ(o.err, w.has(alloc::kGetPwd) ? "" : kMallocMsg);
-            } else {
-                ADD_FAILURE() << "a start-up allocation outside its stages";
-            }
+            ASSERT_GE(rep.where.depth, 1) << "a start-up allocation outside its stages";
+            const int rule = rules.apply(rep.where.stage(), o);
+            if (rule >= 0 && rules.name(rule) == "an environment string")
+                dropped.insert(rep.missing);
             ASSERT_LT(k, kMaxK);
         }
+        rules.finish(row.line, &tally);
+        // Any string of the environment can be the one dropped.
+        EXPECT_EQ(dropped, (std::set<std::string>{"A", "HOME", "PATH", "USER"}))
+            << "the strings dropped in turn";
     }
-    std::cout << "[ alloc    ] " << runs << " runs\n";
-}
-
-// Where each child that reached k failed.
-std::vector<Where> child_failures(const alloc::ChildReport &kids)
-{
-    const int n = std::min(kids.reached, alloc::kMaxChildReports);
-    return std::vector<Where>(kids.where, kids.where + n);
+    say(tally);
 }
 
 // The children the shell makes without a terminal: a program's, which is
@@ -1232,7 +1404,6 @@ std::vector<Where> child_failures(const alloc::ChildReport &kids)
 TEST(AllocFailure, Children)
 {
     const std::vector<Row> rows = {
-        // No child_rule: the child must reach no allocation at all.
         {.line = "/usr/bin/env",
          .out = "A=0\nHOME=/home/tindle\nPATH=/usr/bin:/bin\nUSER=bob\n",
          .err = "",
@@ -1248,35 +1419,27 @@ TEST(AllocFailure, Children)
          .status = 0,
          .heredoc = true},
     };
-    long runs = 0;
+    Tally tally;
     for (const Row &row : rows) {
         SCOPED_TRACE(std::string("line: ") + row.line);
-        for (long k = 1; k <= kMaxK; k++) {
-            const Outcome o = run(row, {alloc::Scope::kChildren, k});
-            runs++;
-            std::string where;
-            for (const Where &w : child_failures(o.kids))
-                where += " [" + show(w) + "]";
-            SCOPED_TRACE("k = " + std::to_string(k) + " in every child, failed in" +
-                         (where.empty() ? std::string(" (none)") : where));
-            check_invariants(row, o, {alloc::Scope::kChildren, k});
-            if (::testing::Test::HasFatalFailure())
-                return;
-            EXPECT_FALSE(o.rep.reached) << "the shell process itself failed";
-            if (o.kids.reached == 0) {
-                check_baseline(row, o);
-                break;
-            }
-            if (!row.child_rule) {
-                ADD_FAILURE() << "a child that execs a program allocated";
-                break;
-            }
-            if (const std::optional<Expect> e = row.child_rule(o.kids))
-                check_expect(o, *e);
-            ASSERT_LT(k, kMaxK) << "the children never completed";
-        }
+        // The first failure that any child may meet is its first allocation:
+        // none may reach it.
+        const Mode mode = {alloc::Scope::kChildren, 1};
+        const Outcome o = run(row, mode);
+        tally.runs++;
+        std::string where;
+        for (int i = 0; i < std::min(o.kids.reached, alloc::kMaxChildReports); i++)
+            where += " [" + show(o.kids.where[i]) + "]";
+        SCOPED_TRACE(where.empty() ? std::string("no child allocated")
+                                   : "a child allocated in" + where);
+        check_invariants(row, o, mode);
+        if (::testing::Test::HasFatalFailure())
+            return;
+        EXPECT_FALSE(o.rep.reached) << "the shell process itself failed";
+        EXPECT_EQ(o.kids.reached, 0) << "a child that execs a program allocated";
+        check_baseline(row, o);
     }
-    std::cout << "[ alloc    ] " << runs << " runs\n";
+    say(tally);
 }
 
 } // namespace
