@@ -85,9 +85,10 @@ int ox_line_prepare(t_data *data, char *line, t_line *run)
     // Groups inside a group hold the same pipeline: one child runs them all.
     while (ox_group_open(line))
         run->group = 1;
-    // A line that fails the syntax check ends the shell, the variant's too.
+    // A line that fails the syntax check ends the shell, the variant's too;
+    // nothing of it was read, documents included.
     if (ox_syntatic_verif(data, line) != 0) {
-        data->exit_code = kStatusRejected;
+        ox_line_rejected(data, line, false);
         return kLineEndShell;
     }
     run->clean = ox_normalizer(line);
