@@ -43,19 +43,6 @@ int set_value_by_key(const char *key, char *value, t_list **head)
     return 0;
 }
 
-// Kept apart from env_link: the allocation tests tell the node's failure by
-// env_link's frame, which they see only for a call from another file.
-int env_insert(t_list **head, t_env_path path, char *key, char *value)
-{
-    t_env *entry = static_cast<t_env *>(ox_calloc(1, sizeof(t_env)));
-    if (entry == nullptr)
-        return 1;
-    entry->key = key;
-    entry->value = value;
-    env_link(head, path, entry);
-    return 0;
-}
-
 // Takes key and value over on 0; on 1 (no memory for the entry) both stay
 // the caller's. One search serves both the set and the insertion.
 int create_value_by_key(char *key, char *value, t_list **head)

@@ -144,6 +144,17 @@ void env_link(t_list **head, t_env_path path, t_env *var)
         h->levels = levels;
 }
 
+int env_insert(t_list **head, t_env_path path, char *key, char *value)
+{
+    t_env *entry = static_cast<t_env *>(ox_calloc(1, sizeof(t_env)));
+    if (entry == nullptr)
+        return 1;
+    entry->key = key;
+    entry->value = value;
+    env_link(head, path, entry);
+    return 0;
+}
+
 void env_unlink(t_list **head, t_env_path path, t_list *node)
 {
     t_env_head *h = head_of(head);
