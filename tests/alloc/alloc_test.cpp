@@ -852,14 +852,13 @@ std::vector<Rule> line_rules(const Row &row)
     if (row.heredoc && row.refused == Refusal::kNone) {
         // A document that cannot be had is said why of, read to its
         // delimiter and dropped, and its command never runs: a line of it
-        // lost on the way, the document, or its delimiter. (A delimiter that
-        // cannot be copied leaves its document unread for now, to be read
-        // as commands: the last rule fails until that is mended.)
+        // lost on the way, or its delimiter (the document itself needs no
+        // memory: it goes out through a buffer of fixed size). A delimiter
+        // that cannot be copied leaves its document unread for now, to be
+        // read as commands: that rule fails until it is mended.
         rules.push_back({"a document's line", alloc::kInfile,
                          stopped(row, 0, kFailed, std::string(kMallocMsg) + kDocMsg,
                                  row.file_opened, kAfterDoc)});
-        rules.push_back({"a document", alloc::kInfile,
-                         stopped(row, 0, kFailed, kDocMsg, row.file_opened, kAfterDoc)});
         rules.push_back({"a delimiter", alloc::kInfile,
                          stopped(row, 0, kFailed, kMallocMsg, row.file_opened, kAfterDoc)});
     }
