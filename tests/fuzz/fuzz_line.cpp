@@ -1,5 +1,9 @@
-// libFuzzer entry: one input is one typed line, taken through every stage of
-// the line handler that starts no program.
+// libFuzzer entry: one input is one typed line, taken through the shell's own
+// line handler up to its built command list (ox_line_prepare, as ox_tindle
+// calls it), nothing run. Besides the sanitizers, each run checks what a user
+// of the handler sees: the verdict and the status it gives, the commands'
+// words against the slow reference, their descriptors, how much of standard
+// input the documents took, and that no descriptor is left open.
 #include <sanitizer/common_interface_defs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,18 +16,18 @@
 #include <string>
 #include <vector>
 
+#include "reader.h"
 #include "scratch.h"
+#include "shell.h"
 #include "stage_walk.h"
 
 namespace
 {
 
-// Descriptors above 2 that may be open between runs are those open before the
-// first one (libFuzzer's own); the check stops at kHighestFd.
+// A run must leave open the descriptors above 2 it found open: libFuzzer's,
+// and those of the symbolizer the sanitizers start when libFuzzer names a
+// newly covered routine, between two runs. The check stops at kHighestFd.
 constexpr int kHighestFd = 64;
-// Each here-document forks, and a fork under ASan takes milliseconds: a line
-// of a thousand would pass for a hang. Past this many "<<" a line is skipped.
-constexpr size_t kMostHeredocs = 16;
 
 std::string g_scratch;
 // Status of the last child that did not end with 0, else 0.
@@ -92,9 +96,10 @@ void fix_args(int *argc, char ***argv, const std::string &cwd)
 
 } // namespace
 
-// A here-document is read in a forked child: a sanitizer report there ends
-// only the child, and the shell does not look at its status. The link wraps
-// waitpid (-Wl,--wrap=waitpid) so that the run can.
+// Without a terminal no stage forks: the shell reads its documents itself.
+// Should one fork again, a sanitizer report in the child would end only the
+// child; the link wraps waitpid (-Wl,--wrap=waitpid) so that the run sees
+// how every child ended.
 extern "C" pid_t __real_waitpid(pid_t pid, int *status, int options);
 extern "C" pid_t __wrap_waitpid(pid_t pid, int *status, int options)
 {
@@ -118,33 +123,63 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     if (g_scratch.empty() || chdir(g_scratch.c_str()) != 0)
         fail("tindle-fuzz: no scratch directory");
     std::atexit(remove_scratch);
-    // Before anything asks whether standard input is a terminal: it must not be.
+    // The reader is told, as at the shell's start, that its input is no
+    // terminal.
     if (walk::install_stdin() != 0)
         fail("tindle-fuzz: no standard input file");
+    ox_reader_init(0);
     return 0;
 }
 
+namespace
+{
+
+// The verdict and the status agree with the handler's rules, for a shell
+// that never runs out of memory, reads no terminal and meets no read error.
+void check_verdict(const walk::Result &result)
+{
+    switch (result.verdict) {
+    case kLineEndShell:
+        // Only a line the syntax check refuses ends the shell: 2.
+        if (result.exit_code != 2)
+            fail("tindle-fuzz: the shell ends on a status other than 2");
+        return;
+    case kLineDone:
+        // A line a redirection check rejects: 2 (a document that could not
+        // be had, 1, needs a failure these runs never make).
+        if (result.exit_code != 2)
+            fail("tindle-fuzz: a dropped line got a status other than 2");
+        return;
+    case kLineReady:
+        // The status stays, but for redirections alone of which one failed.
+        if (result.exit_code != walk::kPreviousStatus &&
+            !(result.exit_code == 1 && result.cmds.empty()))
+            fail("tindle-fuzz: a built list changed the status");
+        return;
+    default:
+        fail("tindle-fuzz: the handler gave no verdict it has");
+    }
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const std::vector<int> known = walk::open_fds(3, kHighestFd);
-
+    const std::vector<int> known = walk::open_fds(3, kHighestFd);
     const std::string line = walk::first_line(data, size);
-    size_t heredocs = 0;
-    for (size_t at = line.find("<<"); at != std::string::npos; at = line.find("<<", at + 2))
-        heredocs++;
-    if (heredocs > kMostHeredocs)
-        return 0;
     walk::rewind_stdin();
     const walk::Result result = walk::run_line(line);
     walk::empty_dir(".");
+    check_verdict(result);
     if (result.bad_cut)
-        fail("tindle-fuzz: a redirection stage cut the wrong words");
+        fail("tindle-fuzz: the commands' words are not the line's less its redirections");
     if (result.bad_fds != 0)
         fail("tindle-fuzz: a command's descriptor was closed or lacked close-on-exec");
+    if (result.bad_documents)
+        fail("tindle-fuzz: standard input was read past or short of the line's documents");
     if (g_child_failed != 0) {
         char what[80];
-        std::snprintf(what, sizeof what,
-                      "tindle-fuzz: a here-document child ended with status 0x%x",
+        std::snprintf(what, sizeof what, "tindle-fuzz: a child ended with status 0x%x",
                       static_cast<unsigned>(g_child_failed));
         fail(what);
     }
@@ -152,12 +187,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (now != known) {
         for (const int fd : now) {
             if (std::find(known.begin(), known.end(), fd) == known.end()) {
-                char what[64];
-                std::snprintf(what, sizeof what, "tindle-fuzz: descriptor %d left open", fd);
+                char link[64];
+                char target[256] = "?";
+                std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+                const ssize_t n = readlink(link, target, sizeof target - 1);
+                target[n > 0 ? n : 1] = '\0';
+                char what[384];
+                std::snprintf(what, sizeof what, "tindle-fuzz: descriptor %d left open, on %s", fd,
+                              target);
                 fail(what);
             }
         }
-        fail("tindle-fuzz: a descriptor libFuzzer held was closed");
+        fail("tindle-fuzz: a descriptor the run found open was closed");
     }
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "complete.h"
+#include "shell.h"
 #include "stage_walk.h"
 #include "visible.h"
 
@@ -155,7 +156,7 @@ TEST_F(CompleteQuote, TheShellReadsTheNameBackAsOneWord)
         const std::string form = taken(ox_quote_word(row.name.c_str()));
         EXPECT_EQ(form, row.form);
         const walk::Result r = walk::run_line("echo " + form);
-        ASSERT_EQ(r.stop, walk::Stop::kBuilt);
+        ASSERT_EQ(r.verdict, kLineReady);
         ASSERT_EQ(r.cmds.size(), 1u);
         EXPECT_EQ(r.cmds[0].args, (std::vector<std::string>{"echo", row.name}));
     }

@@ -10,8 +10,8 @@
 
 #include "cmds.h"
 #include "env.h"
-#include "line.h"
-#include "redir.h"
+#include "line_reference.h"
+#include "reader.h"
 #include "shell.h"
 
 namespace walk
@@ -47,92 +47,15 @@ int is_bad(int fd)
     return flags == -1 || (flags & FD_CLOEXEC) == 0;
 }
 
-std::vector<std::string> words(const char *line)
+// A word that names no operand: only blanks and operator characters.
+bool no_operand(const std::string &word)
 {
-    std::vector<std::string> out;
-    char **tab = ox_split_quoted(line, ' ');
-    if (tab == nullptr)
-        std::abort();
-    for (size_t i = 0; tab[i] != nullptr; i++)
-        out.emplace_back(tab[i]);
-    ox_freer_tab(tab);
-    return out;
+    return word.find_first_not_of("| <>") == std::string::npos;
 }
 
-// The words of line once the redirections that begin with op are cut out.
-std::vector<std::string> without(const std::vector<std::string> &all, char op)
+std::vector<std::string> words(const std::string &text)
 {
-    std::vector<std::string> out;
-    for (size_t i = 0; i < all.size(); i++) {
-        if (all[i][0] == op && i + 1 < all.size())
-            i++;
-        else
-            out.push_back(all[i]);
-    }
-    return out;
-}
-
-void close_line_fds(int infile, int outfile)
-{
-    if (outfile > 2)
-        close(outfile);
-    if (infile > 2)
-        close(infile);
-}
-
-// The stages of the line handler in its order; the line's objects are
-// released on every path, as it releases them.
-Stop run_stages(t_data *data, const char *line, Result *result)
-{
-    // The line handler's rules: 2 for a rejected line, 1 for a document that
-    // could not be had.
-    if (ox_syntatic_verif(data, line) != 0) {
-        data->exit_code = 2;
-        return Stop::kSyntax;
-    }
-    char *line_clean = ox_normalizer(line);
-    if (line_clean == nullptr)
-        return Stop::kSpacing;
-    const std::vector<std::string> cut_out = without(words(line_clean), '>');
-    const int outfile = ox_outfile(data, line_clean);
-    if (outfile == kRejected) {
-        data->exit_code = 2;
-        free(line_clean);
-        return Stop::kOutput;
-    }
-    result->bad_cut |= words(line_clean) != cut_out;
-    const std::vector<std::string> cut_in = without(cut_out, '<');
-    const int infile = ox_infile(data, line_clean);
-    if (infile == kRejected || infile == kDocFailed) {
-        data->exit_code = infile == kRejected ? 2 : 1;
-        close_line_fds(0, outfile);
-        free(line_clean);
-        return Stop::kInput;
-    }
-    result->bad_cut |= words(line_clean) != cut_in;
-    if (ox_gen_exit_code_var(data) != 0) {
-        close_line_fds(infile, outfile);
-        free(line_clean);
-        return Stop::kStatus;
-    }
-    t_list **cmds = ox_parse_cmds(data, line_clean, infile, outfile);
-    if (cmds == nullptr) {
-        close_line_fds(infile, outfile);
-        free(line_clean);
-        return Stop::kBuild;
-    }
-    for (const t_list *node = *cmds; node != nullptr; node = node->next) {
-        const t_cmd *cmd = static_cast<const t_cmd *>(node->content);
-        Cmd one{kind(cmd->fd_in), kind(cmd->fd_out), {}};
-        for (size_t i = 0; cmd->args != nullptr && cmd->args[i] != nullptr; i++)
-            one.args.emplace_back(cmd->args[i]);
-        result->cmds.push_back(one);
-        result->bad_fds += is_bad(cmd->fd_in) + is_bad(cmd->fd_out);
-    }
-    ox_lstclear(cmds, ox_cmddel);
-    free(cmds);
-    free(line_clean);
-    return Stop::kBuilt;
+    return line_ref::split_quoted(text.c_str(), ' ');
 }
 
 } // namespace
@@ -147,17 +70,89 @@ std::string first_line(const uint8_t *data, size_t size)
 
 Result run_line(const std::string &line)
 {
-    Result result{Stop::kBuilt, 0, {}, 0, false};
+    Result result{};
     t_data data = {init_env(g_env), kPreviousStatus, nullptr};
-
     if (data.env == nullptr || ox_gen_exit_code_var(&data) != 0)
         std::abort();
-    result.stop = run_stages(&data, line.c_str(), &result);
+    // The handler blanks a group's parentheses in place.
+    std::vector<char> text(line.begin(), line.end());
+    text.push_back('\0');
+
+    t_line run;
+    result.verdict = ox_line_prepare(&data, text.data(), &run);
     result.exit_code = data.exit_code;
+    result.group = run.group != 0;
+    if (result.verdict == kLineReady) {
+        for (const t_list *node = *run.cmds; node != nullptr; node = node->next) {
+            const t_cmd *cmd = static_cast<const t_cmd *>(node->content);
+            Cmd one{kind(cmd->fd_in), kind(cmd->fd_out), {}};
+            for (size_t i = 0; cmd->args != nullptr && cmd->args[i] != nullptr; i++)
+                one.args.emplace_back(cmd->args[i]);
+            result.cmds.push_back(one);
+            result.bad_fds += is_bad(cmd->fd_in) + is_bad(cmd->fd_out);
+        }
+        result.bad_cut = !words_match(text.data(), result.cmds);
+    }
+    ox_line_release(&run);
+    ox_input_sync();
+    result.stdin_offset = lseek(0, 0, SEEK_CUR);
+    const off_t documents = result.verdict == kLineEndShell ? 0 : documents_end(text.data());
+    result.bad_documents = result.stdin_offset != documents;
+
     ox_lstclear(data.env, env_del);
     free(data.env);
     free(data.exit_code_str);
     return result;
+}
+
+bool words_match(const std::string &line, const std::vector<Cmd> &cmds)
+{
+    const std::string clean = line_ref::normalizer(line.c_str());
+    const std::string rest =
+        line_ref::cut_redirections(line_ref::cut_redirections(clean, '>'), '<');
+    const std::vector<std::string> segments = line_ref::split_quoted(rest.c_str(), '|');
+    if (segments.size() != cmds.size())
+        return false;
+    for (size_t i = 0; i < segments.size(); i++) {
+        const std::vector<std::string> want = words(segments[i]);
+        const std::vector<std::string> &got = cmds[i].args;
+        if (want.size() != got.size())
+            return false;
+        for (size_t j = 0; j < want.size(); j++) {
+            if (want[j].find('$') == std::string::npos &&
+                line_ref::quote_remover(want[j]) != got[j])
+                return false;
+        }
+    }
+    return true;
+}
+
+off_t documents_end(const std::string &line)
+{
+    const std::string clean = line_ref::normalizer(line.c_str());
+    std::vector<std::string> all = words(clean);
+    // The input stage, and a drop after it, see the line as the output stage
+    // cut it, unless the output stage rejected the line.
+    bool output_rejects = false;
+    for (size_t i = 0; i < all.size(); i++)
+        output_rejects |= all[i][0] == '>' && (i + 1 == all.size() || no_operand(all[i + 1]));
+    if (!output_rejects)
+        all = words(line_ref::cut_redirections(clean, '>'));
+    const std::string input = kStdinText;
+    size_t at = 0;
+    for (size_t i = 0; i + 1 < all.size(); i++) {
+        if (all[i] != "<<" || no_operand(all[i + 1]))
+            continue;
+        const std::string &stop = all[++i];
+        while (at < input.size()) {
+            const size_t end = input.find('\n', at);
+            const std::string read = input.substr(at, end == std::string::npos ? end : end - at);
+            at = end == std::string::npos ? input.size() : end + 1;
+            if (read == stop)
+                break;
+        }
+    }
+    return static_cast<off_t>(at);
 }
 
 int install_stdin()

@@ -1,6 +1,9 @@
-// The line handler's stages up to the built command list, without running
-// anything: shared by the fuzzer and its regression table.
+// One typed line through the shell's own line handler up to its built
+// command list (ox_line_prepare), nothing run: shared by the fuzzer and its
+// regression table, which look at what a user of the handler sees.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -9,9 +12,6 @@
 
 namespace walk
 {
-
-// Where the walk stopped: the stage that refused the line, or kBuilt.
-enum class Stop { kSyntax, kSpacing, kOutput, kInput, kStatus, kBuild, kBuilt };
 
 // A command as built. Descriptors above 2 all read as kOpen.
 constexpr int kOpen = 3;
@@ -23,15 +23,22 @@ struct Cmd {
 };
 
 struct Result {
-    Stop stop;
+    int verdict; // kLineReady, kLineDone or kLineEndShell
     int exit_code;
+    bool group; // a child copy of the shell would run the list
     std::vector<Cmd> cmds;
     // Descriptors of the built list that were not open, or open without
     // close-on-exec (a program would inherit them).
     int bad_fds;
-    // A redirection stage left words other than those before it less its
-    // operators and their operands.
+    // The built commands' words are not the line's words less its
+    // redirections, cut at its pipes (see words_match).
     bool bad_cut;
+    // How far standard input was read once the handler was done: its
+    // documents, kept or dropped.
+    off_t stdin_offset;
+    // A line the shell goes on from read other than its documents (see
+    // documents_end), or one that ends it read anything.
+    bool bad_documents;
 };
 
 // Status of the line before: what $? shows.
@@ -45,11 +52,26 @@ constexpr char kStdinText[] = "line one\nEOF\nx\n$HOME '$USER'\nEND\nlast";
 // directory (the fuzzer runs as whoever started it, root included).
 std::string first_line(const uint8_t *data, size_t size);
 
-// Runs line through syntax check, spacing, output and input redirection,
-// status text and command building with a fixed environment, then releases
-// everything and closes the line's descriptors as the line handler does.
-// Standard input must already be a rewound file holding kStdinText.
+// Takes line through ox_line_prepare with a fixed environment, the status
+// before kPreviousStatus, then releases what it made with ox_line_release and
+// hands back what the reader took ahead, as the shell does before a program.
+// Standard input must already be a rewound file holding kStdinText, and no
+// terminal.
 Result run_line(const std::string &line);
+
+// Whether cmds are the commands line must build, by the slow reference of
+// the line stages: the line normalised, less its redirections, cut at its
+// pipes into words. A word without '$' loses only its quotes; one with a '$'
+// stays one word, whatever it expands to.
+bool words_match(const std::string &line, const std::vector<Cmd> &cmds);
+
+// How far reading the documents of line takes standard input when it holds
+// kStdinText: each "<<" that has an operand reads the lines up to the one
+// that is its operand as written (quotes and all), or to the end. The words
+// are those of the normalised line as the input stage sees it: less the
+// output redirections, unless one of them has no target. For a line that
+// the syntax check lets through.
+off_t documents_end(const std::string &line);
 
 // A new anonymous file holding kStdinText, put on descriptor 0 and rewound.
 // 0, or -1 when it cannot be made.
