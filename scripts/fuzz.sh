@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds the line fuzzer (clang++, libFuzzer, ASan, UBSan) in build-fuzz/ and
-# runs it.
+# runs it. FUZZ_BUILD_DIR names another build directory (relative to the
+# project's root, or absolute), so that two people need not share one.
 #   sh scripts/fuzz.sh [SECONDS]  long run, 600 s by default; the inputs it
 #                                 finds collect in build-fuzz/corpus/
 #   sh scripts/fuzz.sh ci         bounded run of FUZZ_CI_SECONDS (40) over
@@ -18,7 +19,11 @@ set -eu
 here=$(pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-out=$root/build-fuzz
+out=${FUZZ_BUILD_DIR:-build-fuzz}
+case $out in
+/*) ;;
+*) out=$root/$out ;;
+esac
 seconds=${1:-600}
 mode=long
 case $seconds in
@@ -139,7 +144,7 @@ if [ "$mode" = ci ]; then
     kept=""
 else
     work=$out/corpus
-    kept=", new inputs in build-fuzz/corpus/"
+    kept=", new inputs in $out/corpus/"
 fi
 # The seed corpus runs first, then the search until the time is up.
 : >"$stamp"
