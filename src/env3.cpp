@@ -65,9 +65,12 @@ int create_value_by_key_dup(const char *key, const char *value, t_list **env)
         ox_malloc_failed();
         return 1;
     }
+    // No entry could be had: said as every other allocation failure is, or
+    // the variable would be silently missing.
     if (env_insert(env, path, key_dup, value_dup) != 0) {
         free(key_dup);
         free(value_dup);
+        ox_malloc_failed();
         return 1;
     }
     return 0;

@@ -1,4 +1,7 @@
 #include "env_index.h"
+
+#include <cstdlib>
+
 #include "env.h"
 
 namespace
@@ -121,20 +124,22 @@ t_env *env_find(t_list **head, const char *key)
     return env_entry_at(env_seek(head, key, nullptr), key);
 }
 
-void env_link(t_list **head, t_env_path path, t_env *var)
+namespace
 {
-    t_env_head *h = head_of(head);
-    const int levels = draw_levels(h);
-    const size_t size = sizeof(t_list) + static_cast<size_t>(levels - 1) * sizeof(t_list *);
-    t_list *node = static_cast<t_list *>(ox_calloc(1, size));
-    if (node == nullptr) {
-        env_del(var);
-        ox_malloc_failed();
-        return;
-    }
-    node->content = var;
-    // Before the first node not below var's key: before any entry of the
-    // same key. A level not in use yet starts at the head.
+
+// A node of a drawn height, with its links behind it; null when it cannot
+// be had.
+t_list *ox_env_node(t_env_head *h, int *levels)
+{
+    *levels = draw_levels(h);
+    const size_t size = sizeof(t_list) + static_cast<size_t>(*levels - 1) * sizeof(t_list *);
+    return static_cast<t_list *>(ox_calloc(1, size));
+}
+
+// Before the first node not below its key: before any entry of the same
+// key. A level not in use yet starts at the head.
+void ox_env_put(t_env_head *h, t_env_path path, t_list *node, int levels)
+{
     for (int level = 0; level < levels; level++) {
         t_list **cell = level < h->levels ? path[level] : link_of(h, nullptr, level);
         *link_of(h, node, level) = *cell;
@@ -144,14 +149,36 @@ void env_link(t_list **head, t_env_path path, t_env *var)
         h->levels = levels;
 }
 
+} // namespace
+
+void env_link(t_list **head, t_env_path path, t_env *var)
+{
+    t_env_head *h = head_of(head);
+    int levels;
+    t_list *node = ox_env_node(h, &levels);
+    if (node == nullptr) {
+        env_del(var);
+        ox_malloc_failed();
+        return;
+    }
+    node->content = var;
+    ox_env_put(h, path, node, levels);
+}
+
 int env_insert(t_list **head, t_env_path path, char *key, char *value)
 {
+    t_env_head *h = head_of(head);
     t_env *entry = static_cast<t_env *>(ox_calloc(1, sizeof(t_env)));
-    if (entry == nullptr)
+    int levels;
+    t_list *node = entry != nullptr ? ox_env_node(h, &levels) : nullptr;
+    if (node == nullptr) {
+        free(entry);
         return 1;
+    }
     entry->key = key;
     entry->value = value;
-    env_link(head, path, entry);
+    node->content = entry;
+    ox_env_put(h, path, node, levels);
     return 0;
 }
 

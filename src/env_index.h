@@ -48,8 +48,8 @@ t_env *env_find(t_list **head, const char *key);
 // is released, "tindle: malloc failed\n" written and the list left as it was.
 void env_link(t_list **head, t_env_path path, t_env *var);
 // A new entry of key and value, linked in as env_link does; 0 when both are
-// taken over, 1 when the entry cannot be had (both stay the caller's and
-// nothing is written).
+// taken over, 1 when the entry or its node cannot be had (both stay the
+// caller's and nothing is written).
 int env_insert(t_list **head, t_env_path path, char *key, char *value);
 // Unlinks node, found by env_seek with path; the caller releases it.
 void env_unlink(t_list **head, t_env_path path, t_list *node);

@@ -24,7 +24,7 @@ int ox_line_failed(t_data *data)
 // A line rejected by a check gets 2. Its documents were not read; the shell
 // goes on, so their lines must not be read as commands: they are read and
 // dropped. The variant ends the shell instead.
-int ox_line_rejected(t_data *data, const char *line, bool documents)
+int ox_line_rejected(t_data *data, char *line, bool documents)
 {
     data->exit_code = kStatusRejected;
     if (ox_variant())

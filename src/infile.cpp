@@ -69,29 +69,28 @@ int ox_infile_is_valid(const char *line, const t_word *words, int *kept)
 }
 
 // Reads (or, with drop, reads and drops) the document of the "<<" at op,
-// with its delimiter as written.
-int ox_read_doc(const char *line, const t_word *op, int drop)
+// with its delimiter as written: the word itself, ended in place for the
+// time of the reading, so that no copy can fail for want of memory.
+int ox_read_doc(char *line, const t_word *op, int drop)
 {
-    char *stop = ox_word_dup(line, op + 1);
-    if (stop == nullptr) {
-        ox_malloc_failed();
-        return kRejected;
-    }
+    char *stop = line + op[1].start;
+    char *end = stop + op[1].len;
+    const char saved = *end;
+    *end = '\0';
     int fd = kNoFd;
     if (drop)
         ox_heredoc_skip(stop);
     else
         fd = ox_heredoc(stop);
-    free(stop);
+    *end = saved;
     return fd;
 }
 
 // Reads every here-document in turn, even one that a later input replaces,
 // and keeps only the last input open: a document, or the file the check
-// opened (kept). kDocFailed when a document could not be had (its delimiter
-// could not even be copied: no memory), after which the later ones are read
-// and dropped. kept is closed then.
-int ox_get_infile(const char *line, const t_word *words, int kept)
+// opened (kept). kDocFailed when a document could not be had, after which
+// the later ones are read and dropped. kept is closed then.
+int ox_get_infile(char *line, const t_word *words, int kept)
 {
     int fd = kStdin;
     int failed = 0;
@@ -103,7 +102,7 @@ int ox_get_infile(const char *line, const t_word *words, int kept)
         ox_close_line_fd(&fd);
         if (ox_word_is(line, &words[i], "<<")) {
             fd = ox_read_doc(line, &words[i], failed);
-            failed |= fd == kDocFailed || fd == kRejected;
+            failed |= fd == kDocFailed;
         } else if (static_cast<ssize_t>(i) == last) {
             fd = kept;
             kept = kNoFd;
@@ -135,22 +134,28 @@ int ox_infile_words(char *line, t_word *words)
 
 } // namespace
 
-void ox_skip_heredocs(const char *line)
+// Walks the line's words without a table of them, which could fail for
+// want of memory and leave the documents to be read as commands.
+void ox_skip_heredocs(char *line)
 {
-    if (ox_strchr(line, '<') == nullptr)
-        return;
-    t_word *words = ox_words(line);
-    if (words == nullptr) {
-        ox_malloc_failed();
-        return;
-    }
-    for (size_t i = 0; words[i].len != 0 && words[i + 1].len != 0; i++) {
-        if (ox_word_is(line, &words[i], "<<") && !ox_no_operand(line, &words[i + 1])) {
-            ox_read_doc(line, &words[i], 1);
-            i++;
+    t_word prev = {0, 0};
+    size_t pos = 0;
+    for (;;) {
+        while (ox_is_blank(line[pos]))
+            pos++;
+        if (line[pos] == '\0')
+            return;
+        int state = 0;
+        const size_t start = pos;
+        pos = ox_scan_to(line, pos, ' ', &state);
+        const t_word op[2] = {prev, {start, pos - start}};
+        if (ox_word_is(line, &op[0], "<<") && !ox_no_operand(line, &op[1])) {
+            ox_read_doc(line, op, 1);
+            prev = {0, 0};
+            continue;
         }
+        prev = op[1];
     }
-    free(words);
 }
 
 int ox_infile(t_data *data, char *line)

@@ -16,7 +16,7 @@ int ox_outfile(t_data *data, char *line);
 int ox_infile(t_data *data, char *line);
 // Reads the documents of a line that a redirection stage rejected before
 // they were read, and drops them: their lines are never commands.
-void ox_skip_heredocs(const char *line);
+void ox_skip_heredocs(char *line);
 
 struct s_word;
 // Shared by the two stages, on the words of a line (see ox_words):

@@ -55,10 +55,11 @@ int add_export(t_list **env, const char *args, t_out *out, int *err)
         *err = 1;
         return 1;
     }
-    // A failure there has written its own message and does not count.
-    create_value_by_key_dup(name, value, env);
+    // A failure there has written its message; the variable is not set, and
+    // export must not say it succeeded.
+    const int failed = create_value_by_key_dup(name, value, env);
     free(cut);
-    return 0;
+    return failed;
 }
 
 // 0; 1 when an argument failed, or after its message when the output

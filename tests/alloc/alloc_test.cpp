@@ -852,20 +852,18 @@ std::vector<Rule> line_rules(const Row &row)
     if (row.heredoc && row.refused == Refusal::kNone) {
         // A document that cannot be had is said why of, read to its
         // delimiter and dropped, and its command never runs: a line of it
-        // lost on the way, or its delimiter (the document itself needs no
-        // memory: it goes out through a buffer of fixed size). A delimiter
-        // that cannot be copied leaves its document unread for now, to be
-        // read as commands: that rule fails until it is mended.
+        // lost on the way (the document itself needs no memory: it goes out
+        // through a buffer of fixed size, and its delimiter is read in
+        // place, uncopied).
         rules.push_back({"a document's line", alloc::kInfile,
                          stopped(row, 0, kFailed, std::string(kMallocMsg) + kDocMsg,
                                  row.file_opened, kAfterDoc)});
-        rules.push_back({"a delimiter", alloc::kInfile,
-                         stopped(row, 0, kFailed, kMallocMsg, row.file_opened, kAfterDoc)});
     }
-    // A rejected line's documents are dropped all the same: the failure is
-    // said after the rejection's message. (They are left unread for now when
-    // the drop cannot make its word table or copy a delimiter.)
-    if (row.refused == Refusal::kRedirection && inputs)
+    // A rejected line's documents are dropped all the same, to their
+    // delimiter: a line that cannot be held is said after the rejection's
+    // message. (The drop walks the line and reads each delimiter in place,
+    // with nothing to allocate but the lines it reads.)
+    if (row.refused == Refusal::kRedirection && row.heredoc)
         rules.push_back(
             {"dropped documents", alloc::kSkipDocs,
              stopped(row, 0, kRefused, std::string(row.err) + kMallocMsg, row.file_text, docs)});
@@ -1194,12 +1192,11 @@ std::vector<Row> builtin_rows()
 {
     // An argument whose name cannot be cut out fails without a word; one
     // whose copy, entry or node cannot be had says so, changes nothing, and
-    // counts as done. (A new name whose entry cannot be had is dropped
-    // without a word for now: export B=2 fails there until that is mended.)
+    // fails: the variable is not set.
     const Rule name_lost = {
         "export's name", alloc::kExecutor, {.status = kFailed, .out = "", .err = ""}};
     const Rule copy_lost = {
-        "export's copy", alloc::kExecutor, {.status = 0, .out = "", .err = kMallocMsg}};
+        "export's copy", alloc::kExecutor, {.status = kFailed, .out = "", .err = kMallocMsg}};
     return {
         {.line = "export A=1",
          .out = "",
