@@ -30,11 +30,9 @@ int ox_no_operand(const char *line, const s_word *operand);
 // OP: must be followed by an KIND" (kind: "infile" or "outfile"). 0.
 int ox_no_target(const char *line, const s_word *op, const char *kind);
 // Cuts every redirection whose operator begins with op, and its operand, out
-// of line in place, with the blank that separated them from the rest.
-// 0, or 1 after "malloc failed" when the word table cannot be made.
-int ox_cut_redirections(char *line, char op);
-// The same on the line's word table, made before any cut; the table is used
-// up (its starts are overwritten).
+// of line in place, with the blank that separated them from the rest, on
+// the line's word table made before any cut; the table is used up (its
+// starts are overwritten).
 void ox_cut_words(char *line, char op, s_word *words);
 
 // At a terminal, Ctrl-C ended the wait in a redirection's open: the line is

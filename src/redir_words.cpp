@@ -63,15 +63,3 @@ void ox_cut_words(char *line, char op, t_word *words)
         i++;
     }
 }
-
-int ox_cut_redirections(char *line, char op)
-{
-    t_word *words = ox_words(line);
-    if (words == nullptr) {
-        ox_malloc_failed();
-        return 1;
-    }
-    ox_cut_words(line, op, words);
-    free(words);
-    return 0;
-}

@@ -86,11 +86,14 @@ void compare(const std::string &line)
         << "normalising " << shown(normalised) << " again";
     free(again);
 
-    // The cut works on normalised lines.
+    // The cut works on normalised lines, on their word table as the stages make it.
     for (const char op : {'>', '<'}) {
         std::vector<char> cut(normalised.begin(), normalised.end());
         cut.push_back('\0');
-        ASSERT_EQ(ox_cut_redirections(cut.data(), op), 0);
+        t_word *words = ox_words(cut.data());
+        ASSERT_NE(words, nullptr);
+        ox_cut_words(cut.data(), op, words);
+        free(words);
         EXPECT_EQ(std::string(cut.data()), line_ref::cut_redirections(normalised, op))
             << "cut at " << op << " of " << shown(normalised);
     }
