@@ -64,7 +64,7 @@ int ox_link(t_cmd *cmd, t_cmd *next, t_sink *sink)
 // Runs one command of the walk. Returns the dispatch result; *last is the
 // command whose program gives the status, or null once a later command has
 // set the status itself.
-int ox_run_cmd(t_data *data, t_cmd *cmd, int how, const t_cmd **last)
+int ox_run_cmd(t_data *data, t_cmd *cmd, const t_cmd **last)
 {
     ox_trace(cmd->args);
     const int code = ox_own_cmd(data, cmd);
@@ -78,7 +78,7 @@ int ox_run_cmd(t_data *data, t_cmd *cmd, int how, const t_cmd **last)
     if (found == kNotRun)
         *last = nullptr;
     if (found == kFound) {
-        const int started = ox_executor(data, cmd, how);
+        const int started = ox_executor(data, cmd);
         if (started == kStarted)
             *last = cmd;
         else
@@ -121,10 +121,7 @@ int ox_cmds_executor(t_data *data, t_list **cmds)
             failed = 1;
             break;
         }
-        // A program with another command after it starts with fork, so that
-        // the shell can start the next while this one loads; the last, after
-        // which the shell only waits, with vfork, which copies nothing.
-        const int code = ox_run_cmd(data, cmd, next != nullptr ? kFork : kVfork, &last);
+        const int code = ox_run_cmd(data, cmd, &last);
         // A built-in's output that could not be held whole (its message is
         // written) stops the line: the next command would read it cut.
         int cut = 0;
@@ -267,11 +264,13 @@ int ox_get_executable_path(t_data *data, const char *executable_name, char **pat
     return kNotRun;
 }
 
-// The environment table is made before the child, so that the child made by
-// vfork, which does not copy the shell's memory as fork does, never
-// allocates. Every other descriptor is close-on-exec, so only 0, 1 and 2
-// reach the program.
-int ox_executor(t_data *data, t_cmd *cmd, int how)
+// Every program starts with vfork: the shell goes on as soon as the child's
+// exec has left its memory, so the stages of a pipeline still load side by
+// side, and fork's copy of the page tables would buy nothing. The
+// environment table is made before the child, which shares the shell's
+// memory and so must never allocate. Every other descriptor is
+// close-on-exec, so only 0, 1 and 2 reach the program.
+int ox_executor(t_data *data, t_cmd *cmd)
 {
     if (cmd->fd_in == kNoFd || cmd->fd_out == kNoFd) {
         data->exit_code = kStatusFailure;
@@ -284,7 +283,7 @@ int ox_executor(t_data *data, t_cmd *cmd, int how)
         return kStartFailed;
     }
     const t_child child = {cmd->fd_in, cmd->fd_out, cmd->executable, cmd->args, tab};
-    const pid_t pid = ox_fork(&child, how, ox_child_setup_default());
+    const pid_t pid = ox_fork(&child, kVfork, ox_child_setup_default());
     const int err = errno;
     ox_freer_tab(tab);
     if (pid == -1) {

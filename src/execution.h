@@ -27,5 +27,5 @@ int ox_get_executable_path(t_data *data, const char *executable_name, char **pat
 constexpr int kStarted = 1;     // a child exists: its pid is in cmd->pid
 constexpr int kNotStarted = 0;  // an unusable descriptor: status 1
 constexpr int kStartFailed = 2; // no environment table, or no fork (after its message): status 1
-// Starts cmd's program without waiting, with kFork or kVfork.
-int ox_executor(t_data *data, t_cmd *cmd, int how);
+// Starts cmd's program without waiting.
+int ox_executor(t_data *data, t_cmd *cmd);
