@@ -1,6 +1,7 @@
 #include "liboxx/liboxx.h"
 #include "ox_capture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -183,6 +184,49 @@ TEST(OxMemory, MemsetAndBzeroTouchOnlyTheirBytes)
                                                6));
     ox_memset(buf, 'z', 0);
     EXPECT_EQ(buf[0], '1');
+}
+
+// The copy moves words: every length around the word and block sizes, from
+// and to every alignment, must land whole, byte for byte, and touch nothing
+// beside it.
+TEST(OxMemory, MemcpyCopiesEveryLengthAtEveryAlignment)
+{
+    std::vector<unsigned char> src(128);
+    for (size_t i = 0; i < src.size(); i++)
+        src[i] = static_cast<unsigned char>(i * 37 + 11);
+    for (size_t from = 0; from < 8; from++) {
+        for (size_t to = 0; to < 8; to++) {
+            for (size_t n = 0; n <= 80; n++) {
+                std::vector<unsigned char> dst(100, 0xEE);
+                SCOPED_TRACE(std::to_string(n) + " bytes from +" + std::to_string(from) +
+                             " to +" + std::to_string(to));
+                EXPECT_EQ(ox_memcpy(dst.data() + to, src.data() + from, n), dst.data() + to);
+                std::vector<unsigned char> want(100, 0xEE);
+                std::copy_n(src.begin() + static_cast<long>(from), n,
+                            want.begin() + static_cast<long>(to));
+                ASSERT_EQ(dst, want);
+            }
+        }
+    }
+}
+
+// Growing keeps what was in use, through every doubling a long line takes.
+TEST(OxMemory, ReserveKeepsTheBytesInUse)
+{
+    char *buf = nullptr;
+    size_t cap = 0;
+    size_t len = 0;
+    std::string want;
+    for (size_t need : {1, 127, 129, 1000, 70000, 1 << 20}) {
+        ASSERT_EQ(ox_reserve(&buf, len, &cap, need), 0);
+        ASSERT_GE(cap, need);
+        for (; len < need; len++) {
+            buf[len] = static_cast<char>('a' + len % 23);
+            want.push_back(buf[len]);
+        }
+        ASSERT_EQ(std::string(buf, len), want);
+    }
+    free(buf);
 }
 
 TEST(OxMemory, CallocRefusesOverflowingProducts)

@@ -12,8 +12,7 @@ int ox_reserve(char **buf, size_t len, size_t *cap, size_t need)
     char *grown = static_cast<char *>(malloc(grown_cap));
     if (grown == nullptr)
         return 1;
-    for (size_t i = 0; i < len; i++)
-        grown[i] = (*buf)[i];
+    ox_memcpy(grown, *buf, len);
     free(*buf);
     *buf = grown;
     *cap = grown_cap;
