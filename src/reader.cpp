@@ -455,10 +455,9 @@ char *ox_read_line(int fd)
                 break;
         }
         const char *from = a->buf + a->pos;
-        size_t end = a->pos;
-        unsigned char nul = 1;
-        while (end < a->len && a->buf[end] != '\n')
-            nul &= a->buf[end++] != '\0';
+        const char *newline = static_cast<const char *>(ox_memchr(from, '\n', a->len - a->pos));
+        const size_t end = newline != nullptr ? static_cast<size_t>(newline - a->buf) : a->len;
+        const bool has_nul = ox_memchr(from, '\0', end - a->pos) != nullptr;
         // The line leaves the input before it is served. In a batch the
         // debt grows instead, and is paid before the copy is dropped.
         const size_t through = (end < a->len ? end + 1 : end) - a->pos;
@@ -469,7 +468,7 @@ char *ox_read_line(int fd)
         got = true;
         // A line that cannot be held is still read to its end: the next
         // reader must start neither inside it nor further on.
-        if (!lost && append(&line, from, end - a->pos, !nul) != 0) {
+        if (!lost && append(&line, from, end - a->pos, has_nul) != 0) {
             lost = true;
             g_lost_len = 0;
             keep_lost(line.buf, line.len);

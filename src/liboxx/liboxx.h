@@ -28,6 +28,7 @@ char *ox_strnstr(const char *big, const char *little, size_t len);
 int ox_atoi(const char *nptr);
 void *ox_memset(void *s, int c, size_t n);
 void *ox_memcpy(void *dst, const void *src, size_t n);
+void *ox_memchr(const void *s, int c, size_t n);
 void ox_bzero(void *s, size_t n);
 void *ox_calloc(size_t nmemb, size_t size);
 char *ox_strdup(const char *s);

@@ -86,6 +86,43 @@ TEST(OxString, Strchr)
     }
 }
 
+// The scans read a word at a time: at every start alignment, length and
+// place of the byte sought, each stops at the first stop byte, never at one
+// past the end, with the text at the very end of its block so that a read
+// beyond it shows under the sanitizer and valgrind.
+TEST(OxString, ScansStopAtTheFirstStopByteAtEveryAlignment)
+{
+    const unsigned char fill[] = {'a', 0xE9, 0x80, 0x01, 0x7F};
+    for (size_t off = 0; off < 8; off++) {
+        for (size_t len = 0; len <= 40; len++) {
+            for (long at = -1; at < static_cast<long>(len); at++) {
+                char *block = static_cast<char *>(malloc(off + len + 1));
+                ASSERT_NE(block, nullptr);
+                char *s = block + off;
+                for (size_t i = 0; i < len; i++)
+                    s[i] = static_cast<char>(fill[(i + off) % sizeof(fill)]);
+                s[len] = '\0';
+                const char sought = '=';
+                if (at >= 0)
+                    s[at] = sought;
+                SCOPED_TRACE("offset " + std::to_string(off) + ", length " + std::to_string(len) +
+                             ", '=' at " + std::to_string(at));
+                EXPECT_EQ(ox_strlen(s), len);
+                EXPECT_EQ(ox_strchr(s, sought), at >= 0 ? s + at : nullptr);
+                const size_t high = std::string(s).find('\xE9');
+                EXPECT_EQ(ox_strchr(s, 0xE9), high != std::string::npos ? s + high : nullptr);
+                EXPECT_EQ(ox_strchr(s, '\0'), s + len);
+                EXPECT_EQ(ox_memchr(s, sought, len), at >= 0 ? s + at : nullptr);
+                // The end counts for memchr like any other byte, and none
+                // past n is looked at.
+                EXPECT_EQ(ox_memchr(s, '\0', len + 1), s + len);
+                EXPECT_EQ(ox_memchr(s, '\0', len), nullptr);
+                free(block);
+            }
+        }
+    }
+}
+
 TEST(OxString, StrcmpReadsSignedBytes)
 {
     const struct {

@@ -1,13 +1,5 @@
 #include "liboxx/liboxx.h"
-
-namespace
-{
-
-// Eight bytes at any address, moved as one: the type may alias anything and
-// needs no alignment.
-typedef unsigned long long t_ox_word __attribute__((may_alias, aligned(1)));
-
-} // namespace
+#include "liboxx/ox_word.h"
 
 // A word at a time: the long lines and documents the shell copies go
 // through here several times each.

@@ -1,12 +1,19 @@
 #include "liboxx/liboxx.h"
+#include "liboxx/ox_word.h"
 
-size_t ox_strlen(const char *s)
+OX_WORD_READS_PAST_END size_t ox_strlen(const char *s)
 {
-    size_t i = 0;
-
     if (!s)
         return 0;
-    while (s[i])
-        i++;
-    return i;
+    const char *p = s;
+    while (!ox_word_aligned(p)) {
+        if (!*p)
+            return static_cast<size_t>(p - s);
+        p++;
+    }
+    while (ox_word_has_zero(*reinterpret_cast<const t_ox_word *>(p)) == 0)
+        p += sizeof(t_ox_word);
+    while (*p)
+        p++;
+    return static_cast<size_t>(p - s);
 }
