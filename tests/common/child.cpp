@@ -3,8 +3,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
 
 namespace child
 {
@@ -60,6 +66,29 @@ int decode_status(int ws)
         return WEXITSTATUS(ws);
     if (WIFSIGNALED(ws))
         return 128 + WTERMSIG(ws);
+    return -1;
+}
+
+pid_t sleeping_child(pid_t parent, int timeout_ms)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::error_code ec;
+        for (const auto &e : std::filesystem::directory_iterator("/proc", ec)) {
+            std::ifstream f(e.path() / "stat");
+            std::string stat;
+            if (!f || !std::getline(f, stat))
+                continue;
+            const auto paren = stat.rfind(')');
+            int ppid = 0;
+            char state = 0;
+            if (paren != std::string::npos &&
+                std::sscanf(stat.c_str() + paren + 1, " %c %d", &state, &ppid) == 2 &&
+                ppid == parent && state == 'S')
+                return std::stoi(e.path().filename().string());
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     return -1;
 }
 

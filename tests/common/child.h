@@ -3,6 +3,7 @@
 #pragma once
 
 #include <sys/resource.h>
+#include <sys/types.h>
 
 #include <utility>
 #include <vector>
@@ -31,5 +32,9 @@ struct Setup {
 
 // Exit code, or 128+N after signal N; -1 for anything else.
 int decode_status(int ws);
+
+// A child of `parent` that sleeps (blocked in a read, as a document's reader
+// is), or -1 after timeout_ms.
+pid_t sleeping_child(pid_t parent, int timeout_ms);
 
 } // namespace child

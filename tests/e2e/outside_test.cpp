@@ -1,6 +1,7 @@
 // The shell as the world starts and feeds it, where a row needs code: data too big to write out,
 // actions while the shell waits, sizes asked of the machine (cases/outside.test.sh has the rest).
 #include "cases.h"
+#include "child.h"
 #include "harness.h"
 
 #include <gtest/gtest.h>
@@ -74,30 +75,6 @@ TEST(Outside, ABuiltinsWriteErrorIsReported)
         on_full("more than one buffer: one message", "echo " + std::string(200000, 'x') + "\\n",
                 "tindle: echo" + full),
     });
-}
-
-// A child of `parent` that sleeps (blocked in a read), or -1 after timeout_ms.
-pid_t sleeping_child(pid_t parent, int timeout_ms)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (std::chrono::steady_clock::now() < deadline) {
-        std::error_code ec;
-        for (const auto &e : std::filesystem::directory_iterator("/proc", ec)) {
-            std::ifstream f(e.path() / "stat");
-            std::string stat;
-            if (!f || !std::getline(f, stat))
-                continue;
-            const auto close = stat.rfind(')');
-            int ppid = 0;
-            char state = 0;
-            if (close != std::string::npos &&
-                std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 &&
-                ppid == parent && state == 'S')
-                return std::stoi(e.path().filename().string());
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return -1;
 }
 
 // Waits until the shell's working directory is a directory named name and the shell sleeps:
@@ -201,7 +178,7 @@ TEST(Outside, WithoutATerminalTheShellReadsADocumentItself)
     opt.stdin_pipe = true;
     opt.pause_after = "line1\n";
     opt.at_pause = [](pid_t shell) {
-        EXPECT_EQ(sleeping_child(shell, 300), -1) << "a child reads the document";
+        EXPECT_EQ(child::sleeping_child(shell, 300), -1) << "a child reads the document";
     };
     e2e::check_all({{.name = "no child while the lines come",
                      .script = "cat << E\nline1\necho INJECTED\nE\necho after $?\n",

@@ -1,14 +1,11 @@
 // Here-documents typed at a terminal: the "> " prompt, and Ctrl-C, Ctrl-\ and Ctrl-D while
 // the document is read and once it has ended.
+#include "child.h"
 #include "terminal.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
-#include <fstream>
-#include <filesystem>
-#include <cstdio>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -263,30 +260,6 @@ TEST(HeredocPrompt, AfterTheDocumentTheKeysActAsAtThePrompt)
     }
 }
 
-// The child of `parent` that waits in a read (the document's reader), or -1 after timeout_ms.
-pid_t reader_of(pid_t parent, int timeout_ms)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (std::chrono::steady_clock::now() < deadline) {
-        std::error_code ec;
-        for (const auto &e : std::filesystem::directory_iterator("/proc", ec)) {
-            std::ifstream f(e.path() / "stat");
-            std::string stat;
-            if (!f || !std::getline(f, stat))
-                continue;
-            const auto close = stat.rfind(')');
-            int ppid = 0;
-            char state = 0;
-            if (close != std::string::npos &&
-                std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 &&
-                ppid == parent && state == 'S')
-                return std::stoi(e.path().filename().string());
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return -1;
-}
-
 // At a terminal a child reads the document. Killed halfway, the shell says so, reads the rest
 // of the document itself and drops it: its lines are never commands.
 TEST(HeredocPrompt, AReaderKilledHalfwayLeavesNoLineToRunAsACommand)
@@ -298,7 +271,7 @@ TEST(HeredocPrompt, AReaderKilledHalfwayLeavesNoLineToRunAsACommand)
     ASSERT_TRUE(s.expect(kDocPrompt));
     s.send("line1\r");
     ASSERT_TRUE(s.expect(kDocPrompt));
-    const pid_t reader = reader_of(s.pid(), 5000);
+    const pid_t reader = child::sleeping_child(s.pid(), 5000);
     ASSERT_GT(reader, 0) << "no reader child";
     kill(reader, SIGKILL);
     EXPECT_TRUE(s.expect("tindle: here-document: reader ended by signal 9\r\n> "));
