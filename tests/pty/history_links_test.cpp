@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -307,6 +308,27 @@ TEST(HistoryLinks, TheCutKeepsTheFilesOwnerModeAndNames)
     }
 }
 
+// The shell and its line-editing module, copied where another user can reach them: the
+// build tree may sit in a directory only its owner enters (as `mktemp -d` makes them), and
+// nobody's shell would then run without line editing.
+struct SharedShell {
+    std::string dir = scratch::make("tindle-shared");
+    std::string bin = dir + "/tindle";
+    bool ok = place(TINDLE_BIN, bin) &&
+              place((std::filesystem::path(TINDLE_BIN).parent_path() / "readline.so").string(),
+                    dir + "/readline.so") &&
+              chmod(dir.c_str(), 0755) == 0;
+    ~SharedShell()
+    {
+        scratch::remove_tree(dir);
+    }
+    static bool place(const std::string &from, const std::string &to)
+    {
+        std::error_code ec;
+        return std::filesystem::copy_file(from, to, ec) && chmod(to.c_str(), 0755) == 0;
+    }
+};
+
 // Where no new file can be made beside the history file, the file is cut where it is, under
 // the lock: the history is neither lost nor left to grow.
 TEST(HistoryLinks, InADirectoryThatTakesNoNewFileTheFileIsCutInPlace)
@@ -321,12 +343,14 @@ TEST(HistoryLinks, InADirectoryThatTakesNoNewFileTheFileIsCutInPlace)
     write_file(hist, echo_lines("l", 1, 5));
     chmod(hist.c_str(), 0600);
     std::vector<std::string> argv;
+    SharedShell shared;
     if (setpriv != nullptr) {
         // The directory is root's and the file nobody's, who starts the shell.
+        ASSERT_TRUE(shared.ok) << "a copy of the shell in " << shared.dir;
         chmod(home.dir.c_str(), 0755);
         chmod(dir.c_str(), 0755);
         ASSERT_EQ(chown(hist.c_str(), kNobody, kNogroup), 0);
-        argv = {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups", TINDLE_BIN};
+        argv = {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups", shared.bin};
     } else {
         chmod(dir.c_str(), 0500);
     }
