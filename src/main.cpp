@@ -16,21 +16,28 @@
 namespace
 {
 
+// The line being run. A group's child copy of the shell ends inside the run
+// and never comes back here to free it; kept in memory, not only in a
+// register the child's path may reuse, the line is still held when that copy
+// exits, and a memory checker does not report it lost.
+char *g_line = nullptr;
+
 // Reads and runs the lines until the input ends or a line ends the shell.
 void ox_read_loop(t_data *data, const t_invocation *how)
 {
-    char *line = ox_get_user_input();
+    g_line = ox_get_user_input();
     // A script that names its interpreter on its first line: #!/usr/bin/env tindle.
-    if (how->file != nullptr && line != nullptr && line[0] == '#' && line[1] == '!') {
-        free(line);
-        line = ox_get_user_input();
+    if (how->file != nullptr && g_line != nullptr && g_line[0] == '#' && g_line[1] == '!') {
+        free(g_line);
+        g_line = ox_get_user_input();
     }
-    while (line != nullptr) {
-        const int r = ox_tindle(data, line);
-        free(line);
+    while (g_line != nullptr) {
+        const int r = ox_tindle(data, g_line);
+        free(g_line);
+        g_line = nullptr;
         if (r == 1 || (ox_options()->errexit && data->exit_code != 0))
             return;
-        line = ox_get_user_input();
+        g_line = ox_get_user_input();
     }
     if (ox_user_input_failed())
         ox_fail(data);
