@@ -10,12 +10,12 @@
 #include "builtins/builtins.h"
 #include "env.h"
 #include "process.h"
-#include "tindle.h"
 #include "sink.h"
+#include "terminal.h"
+#include "tindle.h"
 
 namespace
 {
-
 
 // The built-ins, in the order they are compared; ox_own_cmd switches on the index.
 enum : int { kPwd, kEnv, kExport, kCd, kUnset, kEcho, kExit, kBuiltinCount };
@@ -88,18 +88,22 @@ int ox_run_cmd(t_data *data, t_cmd *cmd, const t_cmd **last)
 }
 
 // Waits for every program the walk started; the status of last becomes the
-// shell's status.
-void ox_reap(t_data *data, t_list **cmds, const t_cmd *last)
+// shell's status. Its wait status, or -1.
+int ox_reap(t_data *data, t_list **cmds, const t_cmd *last)
 {
+    int last_status = -1;
     for (t_list *node = *cmds; node != nullptr; node = node->next) {
         t_cmd *cmd = static_cast<t_cmd *>(node->content);
         if (cmd == nullptr || cmd->pid == 0)
             continue;
         const int status = ox_wait(cmd->pid);
-        if (status != -1 && cmd == last)
+        if (status != -1 && cmd == last) {
             data->exit_code = ox_wait_status(status);
+            last_status = status;
+        }
         cmd->pid = 0;
     }
+    return last_status;
 }
 
 } // namespace
@@ -112,6 +116,7 @@ int ox_cmds_executor(t_data *data, t_list **cmds)
     int result = 0;
     int failed = 0;
     const t_cmd *last = nullptr;
+    ox_terminal_line_begin();
     for (t_list *node = *cmds; node != nullptr; node = node->next) {
         t_cmd *cmd = static_cast<t_cmd *>(node->content);
         t_cmd *next = node->next != nullptr ? static_cast<t_cmd *>(node->next->content) : nullptr;
@@ -141,7 +146,7 @@ int ox_cmds_executor(t_data *data, t_list **cmds)
             break;
         }
     }
-    ox_reap(data, cmds, last);
+    ox_terminal_line_end(ox_reap(data, cmds, last));
     if (failed)
         ox_fail(data);
     if (ox_gen_exit_code_var(data) != 0) {
@@ -205,7 +210,8 @@ int ox_own_cmd(t_data *data, t_cmd *cmd)
     // A built-in runs without a usable input or output (its writes there
     // are lost), but the line's redirection failed all the same.
     if (return_code >= 0)
-        data->exit_code = cmd->fd_in == kNoFd || cmd->fd_out == kNoFd ? kStatusFailure : return_code;
+        data->exit_code =
+            cmd->fd_in == kNoFd || cmd->fd_out == kNoFd ? kStatusFailure : return_code;
     // The name belongs to args; it is not released here.
     cmd->executable = nullptr;
     return return_code;
@@ -282,7 +288,8 @@ int ox_executor(t_data *data, t_cmd *cmd)
         data->exit_code = kStatusFailure;
         return kStartFailed;
     }
-    const t_child child = {cmd->fd_in, cmd->fd_out, cmd->executable, cmd->args, tab};
+    const t_child child = {cmd->fd_in, cmd->fd_out, cmd->executable,
+                           cmd->args,  tab,         ox_terminal_line_group()};
     const pid_t pid = ox_fork(&child, kVfork, ox_child_setup_default());
     const int err = errno;
     ox_freer_tab(tab);

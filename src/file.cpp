@@ -6,14 +6,16 @@
 
 #include "reader.h"
 #include "redir.h"
+#include "signals.h"
 
 namespace
 {
 
 // An open can wait for ever (a FIFO nobody opens from the other end). At a
 // terminal Ctrl-C ends that wait: the key's handler is made to interrupt
-// the open instead of letting it start again. Elsewhere SIGINT keeps its
-// default and ends the shell. -1 with errno EINTR when interrupted.
+// the open instead of letting it start again; any other signal lets it go
+// on. Elsewhere SIGINT keeps its default and ends the shell. -1 with errno
+// EINTR when Ctrl-C interrupted it.
 int ox_open(const char *path, int flags, mode_t mode)
 {
     if (!ox_interactive())
@@ -24,7 +26,10 @@ int ox_open(const char *path, int flags, mode_t mode)
     once = keys;
     once.sa_flags &= ~SA_RESTART;
     sigaction(SIGINT, &once, nullptr);
-    const int fd = open(path, flags, mode);
+    const unsigned long before = ox_ctrlc_count();
+    int fd = open(path, flags, mode);
+    while (fd == -1 && errno == EINTR && ox_ctrlc_count() == before)
+        fd = open(path, flags, mode);
     const int err = errno;
     sigaction(SIGINT, &keys, nullptr);
     errno = err;

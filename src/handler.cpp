@@ -10,6 +10,7 @@
 #include "process.h"
 #include "redir.h"
 #include "shell.h"
+#include "terminal.h"
 
 namespace
 {
@@ -56,10 +57,12 @@ int ox_redirection_verdict(t_data *data, t_line *run, int fd)
 // A group runs its pipeline in a child copy of the shell, so that what it
 // changes (cd, export, exit) stays there; its redirections and documents
 // were read here, so that the shell's input goes on from the right place.
-// The group's status is the child's.
+// At a terminal the copy leads the line's group, and its programs join it:
+// the keys reach them all. The group's status is the child's.
 void ox_run_group(t_data *data, t_line *run)
 {
-    const t_child copy = {kStdin, kStdout, nullptr, nullptr, nullptr};
+    ox_terminal_line_begin();
+    const t_child copy = {kStdin, kStdout, nullptr, nullptr, nullptr, ox_terminal_line_group()};
     const pid_t pid = ox_fork(&copy, kFork, nullptr);
     if (pid == -1) {
         ox_eprintf("tindle: fork failed: %s\n", ox_strerror(errno));
@@ -69,11 +72,13 @@ void ox_run_group(t_data *data, t_line *run)
     // In the child: runs the pipeline and ends; never back into the read loop.
     if (pid == 0) {
         ox_child_keys_default();
+        ox_terminal_own_group();
         ox_cmds_executor(data, run->cmds);
         ox_line_release(run);
         ox_child_exit(data->exit_code);
     }
     const int status = ox_wait(pid);
+    ox_terminal_line_end(status);
     data->exit_code = status == -1 ? kStatusFailure : ox_wait_status(status);
 }
 

@@ -110,6 +110,8 @@ char *ox_get_user_input(void)
         g_input_failed = line == nullptr && ox_input_failed() != 0;
         if (line != nullptr)
             ox_echo_input(line);
+        else if (!g_input_failed)
+            ox_prompt_on_stderr("\n");
         return line;
     }
     char *prompt = ox_prompt();
@@ -119,6 +121,10 @@ char *ox_get_user_input(void)
     char *line = ox_edit_line(prompt);
     if (line == nullptr && ox_edit() == nullptr)
         g_input_failed = ox_input_failed() != 0;
+    // Ctrl-D: whoever prints next (the parent's prompt) starts on a line of
+    // its own. No message: standard error stays silent.
+    if (line == nullptr && !g_input_failed)
+        ox_putchar_fd('\n', 1);
     if (line != nullptr && ox_strcmp(line, "") != 0)
         ox_history_add(line);
     if (line != nullptr)
@@ -126,4 +132,3 @@ char *ox_get_user_input(void)
     free(prompt);
     return line;
 }
-

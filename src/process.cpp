@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include "reader.h"
-#include "terminal.h"
 #include "tindle.h"
 
 namespace
@@ -17,7 +16,7 @@ namespace
 constexpr int kMaxSignal = 64;
 
 // The signals the shell may set itself: here at start, or for a terminal.
-constexpr int kTouched[] = {SIGINT, SIGQUIT, SIGCHLD, SIGXFSZ, SIGTERM, SIGTSTP};
+constexpr int kTouched[] = {SIGINT, SIGQUIT, SIGCHLD, SIGXFSZ, SIGTERM, SIGTSTP, SIGTTIN, SIGTTOU};
 
 unsigned long long g_start_ignored = 0;
 t_child_setup g_setup = {0, 0};
@@ -98,9 +97,15 @@ const t_child_setup *ox_child_setup_default(void)
     for (int sig = 32; sig < SIGRTMIN; ++sig)
         if (g_start_ignored & bit(sig))
             g_setup.to_default |= bit(sig);
+    // Holding the terminal, the shell gives each line's group the terminal's
+    // stop signals at their default, as job control shells do: ignored, a
+    // read from the background would fail instead of waiting for the
+    // terminal.
+    const bool groups = ox_terminal_held() != 0;
     for (const int sig : kTouched) {
-        const bool want_ignored =
-            sig != SIGINT && sig != SIGQUIT && (g_start_ignored & bit(sig)) != 0;
+        const bool stop = sig == SIGTSTP || sig == SIGTTIN || sig == SIGTTOU;
+        const bool want_ignored = sig != SIGINT && sig != SIGQUIT && !(groups && stop) &&
+                                  (g_start_ignored & bit(sig)) != 0;
         struct sigaction now;
         const bool ignored_now = sigaction(sig, nullptr, &now) == 0 && now.sa_handler == SIG_IGN;
         if (ignored_now && !want_ignored)
@@ -117,6 +122,8 @@ const t_child_setup *ox_child_setup_default(void)
 // signal dispositions, and never returns into the shell.
 void ox_child_exec(const t_child *child, const t_child_setup *setup)
 {
+    // Before 0 moves: the terminal is the shell's standard input.
+    ox_terminal_join(child->group);
     struct sigaction act = {};
     for (int sig = 1; sig <= kMaxSignal; ++sig) {
         const int dfl = (setup->to_default & bit(sig)) != 0;
@@ -155,13 +162,16 @@ pid_t ox_fork(const t_child *child, int how, const t_child_setup *setup)
     if (pid == 0) {
         if (child->path != nullptr)
             ox_child_exec(child, setup);
+        ox_terminal_join(child->group);
         sigprocmask(SIG_SETMASK, &old, nullptr);
         return 0;
     }
     const int err = errno;
-    sigprocmask(SIG_SETMASK, &old, nullptr);
-    if (pid > 0)
+    if (pid > 0) {
+        ox_terminal_joined(pid, child->group);
         g_children++;
+    }
+    sigprocmask(SIG_SETMASK, &old, nullptr);
     errno = err;
     return pid;
 }
@@ -178,7 +188,7 @@ void ox_child_exit(int status)
 }
 
 // Holding the terminal, the shell has no job control to bring a stopped
-// program back: it goes on at once, so that Ctrl-Z leaves nothing stuck.
+// child back: it goes on at once, so that Ctrl-Z leaves nothing stuck.
 int ox_wait(pid_t pid)
 {
     int status = 0;
@@ -188,7 +198,7 @@ int ox_wait(pid_t pid)
         if (got == -1 && errno == EINTR)
             continue;
         if (got == pid && WIFSTOPPED(status)) {
-            kill(0, SIGCONT);
+            ox_terminal_continue(pid);
             continue;
         }
         break;

@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+#include "terminal.h"
+
 // What a child is set up with. The signal sets come from how the shell found
 // its signals at start (ox_process_init): a program gets back the
 // dispositions the shell was started with, but SIGINT and SIGQUIT (and
@@ -22,6 +24,7 @@ struct s_child {
     const char *path; // the program; null: a reader child (see ox_fork)
     char *const *args;
     char *const *env;
+    pid_t group = kShellGroup; // the process group it joins (terminal.h)
 };
 typedef s_child t_child;
 
@@ -64,8 +67,9 @@ void ox_child_keys_default(void);
 // How many children ox_fork has made so far.
 unsigned long ox_children_started(void);
 
-// Waits for pid, through interruptions; its wait status, or -1. A program
-// that stops while the shell holds the terminal is continued.
+// Waits for pid, through interruptions; its wait status, or -1. A child
+// that stops while the shell holds the terminal is continued, with its
+// group (ox_terminal_continue).
 int ox_wait(pid_t pid);
 // The status a wait status gives: the exit code, or 128 + N after signal N.
 int ox_wait_status(int status);

@@ -31,6 +31,8 @@ void ox_redisplay_unshared(void)
 // keeps its handlers.
 pid_t g_shell = 0;
 
+volatile sig_atomic_t g_ctrlc = 0;
+
 } // namespace
 
 // The keys. Run in signal context, each with the other blocked: they touch
@@ -38,6 +40,7 @@ pid_t g_shell = 0;
 void ox_ctrlc(int num)
 {
     (void)num;
+    g_ctrlc = g_ctrlc + 1;
     const int pid = *ox_get_heredoc();
     if (pid != 0) {
         kill(pid, SIGQUIT);
@@ -74,6 +77,11 @@ void ox_quit(int num, siginfo_t *info, void *context)
     const bool reader = getpid() != g_shell && info != nullptr && info->si_code == SI_KERNEL;
     ox_printf(reader ? "pbbozoman" : "bozoman");
     ox_edit_redraw();
+}
+
+unsigned long ox_ctrlc_count(void)
+{
+    return static_cast<unsigned long>(g_ctrlc);
 }
 
 void ox_keys_init(int session, int interactive)

@@ -21,6 +21,9 @@ void ox_keys_init(int session, int interactive);
 // line (while the shell waits for a here-document, its reader child writes
 // "pbbozoman" for the key and "bozoman" for the shell's SIGQUIT).
 void ox_ctrlc(int num);
+// How many times ox_ctrlc has run: a call that a signal interrupted tells
+// Ctrl-C from any other signal by it.
+unsigned long ox_ctrlc_count(void);
 void ox_quit(int num, siginfo_t *info, void *context);
 
 // The here-document child slot, which the handlers read, is the

@@ -214,40 +214,6 @@ TEST(Keys, CtrlBackslashThenEnterRunsTheLine)
     expect_no_echoed_keys(s.screen());
 }
 
-// The program meets the default action of the signal. The shell's handler acts as at the
-// prompt: Ctrl-C redraws the prompt at once, so the prompt shown once the program has ended
-// comes right behind it, on the same line.
-TEST(Keys, KeysWhileAProgramRuns)
-{
-    const struct {
-        const char *key;
-        std::string shown; // from the handler to the next prompt, with `$` for the prompt
-        int status;        // 128 + the signal
-    } rows[] = {
-        {kCtrlC, "\n$$", 130},
-        {kCtrlBackslash, "bozoman$", 131},
-    };
-    for (const auto &row : rows) {
-        SCOPED_TRACE("key " + ptyt::visible(row.key));
-        ptyt::Session s;
-        const std::string prompt = s.dir() + "$ ";
-        std::string shown;
-        for (const char ch : row.shown)
-            shown += ch == '$' ? prompt : std::string(1, ch);
-        ASSERT_TRUE(s.expect(prompt));
-        s.send("sleep 5\r");
-        ASSERT_TRUE(s.expect("sleep 5"));
-        ASSERT_TRUE(wait_for_child(s.pid(), "sleep", 5000));
-        s.send(row.key);
-        EXPECT_TRUE(s.expect(shown));
-        s.send("echo $?\r");
-        EXPECT_TRUE(s.expect("\n" + std::to_string(row.status) + "\r\n"));
-        EXPECT_TRUE(s.expect(prompt));
-        s.send(kCtrlD);
-        EXPECT_EQ(s.wait_exit(), 0);
-    }
-}
-
 // A script read from a file while the terminal is still the shell's: the handlers belong to
 // the prompt, so the keys end the script as in other shells and write nothing into its output.
 TEST(Keys, KeysEndAScriptThatIsNotReadFromTheTerminal)

@@ -286,6 +286,16 @@ int Session::wait_exit(int timeout_ms)
     }
 }
 
+void Session::resize(unsigned short rows, unsigned short cols)
+{
+    winsize ws;
+    std::memset(&ws, 0, sizeof ws);
+    ws.ws_row = rows;
+    ws.ws_col = cols;
+    if (master_ < 0 || ioctl(master_, TIOCSWINSZ, &ws) != 0)
+        ADD_FAILURE() << "pty driver: TIOCSWINSZ: " << std::strerror(errno);
+}
+
 std::string Session::dir() const
 {
     return dir_;

@@ -35,6 +35,9 @@ class Session
     std::string since_mark() const; // received since the last match
     // Exit status (128+N after signal N); -1 on timeout, with a test failure.
     int wait_exit(int timeout_ms = 5000);
+    // Sets the terminal's size, as a terminal window does when it is resized: the kernel
+    // sends SIGWINCH to the foreground process group.
+    void resize(unsigned short rows, unsigned short cols);
     std::string dir() const; // the scratch directory (symbolic links resolved)
     pid_t pid() const;       // the shell's process id
 

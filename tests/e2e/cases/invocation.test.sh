@@ -336,6 +336,7 @@ echo a
 
 # Interactive without a terminal prompts on standard error.
 # bash shows its prompts on standard error when -i is given without a terminal: so does tindle.
+# At the end of the input a line end follows the last prompt, as dash writes one.
 
 #### the prompt before each line, and before each document line
 ## escapes
@@ -349,14 +350,14 @@ E
 a
 doc
 ## END
-## stderr-n: @D$ @D$ > > @D$\x20
+## stderr-n: @D$ @D$ > > @D$ \n
 
 #### the prompt follows cd
 ## escapes
 ## args: -i
 ## dir-marks
 cd /
-## stderr-n: @D$ /$\x20
+## stderr-n: @D$ /$ \n
 
 #### -i with a text: no prompt
 ## args: -ic 'echo a'

@@ -1,9 +1,11 @@
 // Stands in for a program that starts a shell the way Python's subprocess.run does: in its own
 // process group, keeping SIGINT at its default (Python's KeyboardInterrupt ends it the same).
-// After the child ends it says whether it still lives and holds the terminal.
+// After the child ends it says whether it still lives and holds the terminal, and how the
+// terminal reads (echo and canonical mode, as a parent's input() needs them).
 //   pty_parent PROGRAM [ARG...]
 #include <cstdio>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 int main(int argc, char **argv)
@@ -24,5 +26,9 @@ int main(int argc, char **argv)
     std::printf("parent alive, child status %d, %s the terminal\n",
                 WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
                 foreground ? "holding" : "without");
+    termios modes;
+    if (tcgetattr(0, &modes) == 0)
+        std::printf("parent's terminal: echo %s, canonical %s\n",
+                    (modes.c_lflag & ECHO) ? "on" : "off", (modes.c_lflag & ICANON) ? "on" : "off");
     return 0;
 }
