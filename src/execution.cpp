@@ -232,12 +232,11 @@ int ox_get_executable_path(t_data *data, const char *executable_name, char **pat
         if (access(*path, X_OK) != 0) {
             // A missing file is told as such, with the status other shells
             // give: make and configure scripts stop on it.
-            const int missing = errno == ENOENT || errno == ENOTDIR;
-            if (missing)
+            data->exit_code = ox_exec_status(errno);
+            if (data->exit_code == kStatusNotFound)
                 ox_eprintf("tindle: %s: No such file or directory\n", *path);
             else
                 ox_eprintf("tindle: %s: permission denied\n", *path);
-            data->exit_code = missing ? kStatusNotFound : kStatusCannotRun;
             free(*path);
             *path = nullptr;
             return kNotRun;

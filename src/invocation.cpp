@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "options.h"
+#include "process.h"
 #include "reader.h"
 #include "tindle.h"
 #include "tindle_version.h"
@@ -153,7 +154,7 @@ int ox_open_script(const char *file)
     const int err = errno;
     if (fd == -1) {
         ox_eprintf("tindle: %s: %s\n", file, ox_strerror(err));
-        return err == ENOENT ? kStatusNotFound : kStatusCannotRun;
+        return ox_exec_status(err);
     }
     if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         close(fd);

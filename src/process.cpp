@@ -147,7 +147,7 @@ void ox_child_exec(const t_child *child, const t_child_setup *setup)
     execve(child->path, child->args, child->env);
     const int err = errno;
     ox_eprintf("tindle: %s: %s\n", child->path, ox_strerror(err));
-    _exit(err == ENOENT ? kStatusNotFound : kStatusCannotRun);
+    _exit(ox_exec_status(err));
 }
 
 pid_t ox_fork(const t_child *child, int how, const t_child_setup *setup)
@@ -221,4 +221,9 @@ int ox_wait_status(int status)
     if (WIFSIGNALED(status))
         return kStatusSignal + WTERMSIG(status);
     return WEXITSTATUS(status);
+}
+
+int ox_exec_status(int err)
+{
+    return err == ENOENT || err == ENOTDIR ? kStatusNotFound : kStatusCannotRun;
 }

@@ -73,6 +73,9 @@ unsigned long ox_children_started(void);
 int ox_wait(pid_t pid);
 // The status a wait status gives: the exit code, or 128 + N after signal N.
 int ox_wait_status(int status);
+// The status of a program or script that could not be run for err: 127 when
+// the path leads nowhere (ENOENT, ENOTDIR, as dash), else 126.
+int ox_exec_status(int err);
 
 // glibc's reserved real-time signals, which its sigaction refuses: 1 when
 // sig is ignored, and setting it to the default. Through the system call

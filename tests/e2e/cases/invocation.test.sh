@@ -120,6 +120,13 @@ echo from stdin
 ## stderr: tindle: nofile: No such file or directory
 ## status: 127
 
+#### a file through a file: the path leads nowhere, as a command through one does
+## differs: bash dash
+## args: f/x
+## file f: text
+## stderr: tindle: f/x: Not a directory
+## status: 127
+
 #### a directory
 ## args: d
 ## file d/keep:
