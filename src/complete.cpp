@@ -1,8 +1,10 @@
 #include "complete.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "edit.h"
 #include "env.h"
@@ -15,60 +17,121 @@ namespace
 // The shell's environment: completion reads its PATH as it is at the time.
 t_list **g_env = nullptr;
 
+// ox_strncmp's length for the whole of both texts.
+constexpr size_t kWhole = SIZE_MAX;
+
 // What this shell reads in a word as more than itself, outside quotes.
 bool ox_is_special(char c)
 {
     return ox_is_operator(c) || ox_is_blank(c) || c == '$' || c == '"' || c == '\'';
 }
 
-// The names one completion finds: sorted, each once, owned.
+// A text to sort, with the 8 bytes that follow what every text shares as one
+// number, high byte first: most comparisons never reach the texts, which
+// lie all over the heap.
+struct s_sort_key {
+    uint64_t key;
+    char *name;
+};
+typedef s_sort_key t_sort_key;
+
+constexpr int kKeyBytes = 8;
+
+// The key of the text at s: its first bytes, zeros after its end.
+uint64_t ox_sort_key(const char *s)
+{
+    uint64_t key = 0;
+    bool ended = false;
+    for (int i = 0; i < kKeyBytes; ++i) {
+        const unsigned char c = ended ? 0 : static_cast<unsigned char>(s[i]);
+        ended = c == '\0';
+        key = key << 8 | c;
+    }
+    return key;
+}
+
+// ox_strncmp's sign for the two texts.
+int ox_sort_cmp(const t_sort_key *a, const t_sort_key *b, size_t shared)
+{
+    if (a->key != b->key)
+        return a->key < b->key ? -1 : 1;
+    // Equal keys that hold an end are equal texts.
+    if ((a->key & 0xff) == 0)
+        return 0;
+    return ox_strncmp(a->name + shared + kKeyBytes, b->name + shared + kKeyBytes, kWhole);
+}
+
+// Merge sort of the n keys, with room for n more at tmp; of equal texts the
+// first is kept, the others released. The number kept, at the start.
+size_t ox_merge_unique(t_sort_key *keys, size_t n, t_sort_key *tmp, size_t shared)
+{
+    if (n < 2)
+        return n;
+    const size_t half = n / 2;
+    const size_t left = ox_merge_unique(keys, half, tmp, shared);
+    const size_t right = half + ox_merge_unique(keys + half, n - half, tmp, shared);
+    size_t i = 0;
+    size_t j = half;
+    size_t k = 0;
+    while (i < left && j < right) {
+        const int cmp = ox_sort_cmp(&keys[i], &keys[j], shared);
+        if (cmp < 0) {
+            tmp[k++] = keys[i++];
+        } else if (cmp > 0) {
+            tmp[k++] = keys[j++];
+        } else {
+            // Each half holds a text once: the right one goes, and the left
+            // one is weighed against the next.
+            free(keys[j++].name);
+        }
+    }
+    while (i < left)
+        tmp[k++] = keys[i++];
+    while (j < right)
+        tmp[k++] = keys[j++];
+    ox_memcpy(keys, tmp, k * sizeof(t_sort_key));
+    return k;
+}
+
+// The names one completion finds, owned: added as they come, then sorted
+// once, each kept once.
 struct s_names {
-    char *bytes; // a table of char *, grown by ox_reserve
+    char *bytes; // a table of char *, grown by ox_reserve: a slot before the
+                 // names, where Readline's table puts the insertion
     size_t len;
     size_t cap; // in bytes
     int failed; // memory ran out: the completion gives nothing
 };
 typedef s_names t_names;
 
+// The names, after the slot of the insertion; null before the first.
 char **ox_names_tab(t_names *names)
 {
-    return reinterpret_cast<char **>(names->bytes);
+    return names->bytes != nullptr ? reinterpret_cast<char **>(names->bytes) + 1 : nullptr;
 }
 
-// Takes name over: put in its place, or released when it is there already
-// (a program in two PATH directories) or when memory runs out.
+// Takes name over: put after the others, or released when memory runs out.
 void ox_names_add(t_names *names, char *name)
 {
-    if (name == nullptr || names->failed != 0) {
+    // The slot before, the names, and a null after them.
+    const size_t used = names->len != 0 ? (names->len + 1) * sizeof(char *) : 0;
+    const size_t need = (names->len + 3) * sizeof(char *);
+    if (name == nullptr || names->failed != 0 ||
+        ox_reserve(&names->bytes, used, &names->cap, need) != 0) {
         names->failed = 1;
         free(name);
         return;
     }
-    size_t lo = 0;
-    size_t hi = names->len;
-    while (lo < hi) {
-        const size_t mid = lo + (hi - lo) / 2;
-        const int cmp = ox_strcmp(ox_names_tab(names)[mid], name);
-        if (cmp == 0) {
-            free(name);
-            return;
-        }
-        if (cmp < 0)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    const size_t used = names->len * sizeof(char *);
-    if (ox_reserve(&names->bytes, used, &names->cap, used + sizeof(char *)) != 0) {
+    ox_names_tab(names)[names->len++] = name;
+}
+
+// The names in order, each once (a program in two PATH directories, a
+// built-in that is a program too). Every one begins with the shared bytes
+// typed.
+void ox_names_sort(t_names *names, size_t shared)
+{
+    if (names->failed == 0 && ox_sort_unique(ox_names_tab(names), &names->len, shared) != 0)
         names->failed = 1;
-        free(name);
-        return;
-    }
-    char **tab = ox_names_tab(names);
-    for (size_t i = names->len; i > lo; --i)
-        tab[i] = tab[i - 1];
-    tab[lo] = name;
-    names->len++;
 }
 
 void ox_names_clear(t_names *names)
@@ -78,29 +141,21 @@ void ox_names_clear(t_names *names)
     free(names->bytes);
 }
 
-// dir and name as one path: a '/' between them unless dir is empty or ends
-// with one.
-char *ox_join_path(const char *dir, const char *name)
-{
-    const size_t n = ox_strlen(dir);
-    return ox_strmerger(3, dir, n == 0 || dir[n - 1] == '/' ? "" : "/", name);
-}
-
-// How an entry of a directory found at path goes into the names, if it does.
-typedef void (*t_namer)(t_names *names, const char *path, const char *name);
+// How an entry of the directory open at dir_fd goes into the names, if it
+// does; type is its d_type.
+typedef void (*t_namer)(t_names *names, int dir_fd, const char *name, unsigned char type);
 
 // A file, with a '/' after a directory's name.
-void ox_add_file(t_names *names, const char *path, const char *name)
+void ox_add_file(t_names *names, int dir_fd, const char *name, unsigned char type)
 {
-    struct stat st;
-    const bool dir = stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+    const bool dir = ox_entry_is_dir(dir_fd, name, type);
     ox_names_add(names, dir ? ox_strjoin(name, "/") : ox_strdup(name));
 }
 
 // A file the program lookup would run.
-void ox_add_program(t_names *names, const char *path, const char *name)
+void ox_add_program(t_names *names, int dir_fd, const char *name, unsigned char type)
 {
-    if (ox_is_program(path))
+    if (ox_entry_is_program(dir_fd, name, type))
         ox_names_add(names, ox_strdup(name));
 }
 
@@ -112,16 +167,10 @@ void ox_add_entries(t_names *names, const char *dir, const char *prefix, t_namer
     if (d == nullptr)
         return;
     const size_t n = ox_strlen(prefix);
-    for (const dirent *e = readdir(d); e != nullptr && names->failed == 0; e = readdir(d)) {
-        if (ox_strncmp(e->d_name, prefix, n) != 0 || (e->d_name[0] == '.' && prefix[0] != '.'))
-            continue;
-        char *path = ox_join_path(dir, e->d_name);
-        if (path == nullptr)
-            names->failed = 1;
-        else
-            add(names, path, e->d_name);
-        free(path);
-    }
+    const int fd = dirfd(d);
+    for (const dirent *e = readdir(d); e != nullptr && names->failed == 0; e = readdir(d))
+        if (ox_strncmp(e->d_name, prefix, n) == 0 && (e->d_name[0] != '.' || prefix[0] == '.'))
+            add(names, fd, e->d_name, e->d_type);
     closedir(d);
 }
 
@@ -177,43 +226,29 @@ char *ox_insertion(t_names *names, const char *dir, size_t typed, size_t start, 
     return text;
 }
 
-// The names as Readline lists them: each made visible, as the prompt shows
-// a name, in place. Readline only lists them; what goes into the line is the
-// insertion, made from the names as they are. 0, or 1 when memory runs out.
-int ox_names_visible(t_names *names)
-{
-    char **tab = ox_names_tab(names);
-    for (size_t i = 0; i < names->len; ++i) {
-        char *shown = ox_visible(tab[i]);
-        if (shown == nullptr)
-            return 1;
-        free(tab[i]);
-        tab[i] = shown;
-    }
-    return 0;
-}
-
 // Readline's table: the insertion, then the names to list when there are
-// several. Takes names over; null when memory runs out.
+// several, each made visible as the prompt shows a name. Readline only lists
+// them; what goes into the line is the insertion, made from the names as
+// they are. Takes names over; null when memory runs out.
 char **ox_matches(t_names *names, char *insertion)
 {
-    const size_t used = names->len * sizeof(char *);
-    if (insertion == nullptr || (names->len > 1 && ox_names_visible(names) != 0) ||
-        ox_reserve(&names->bytes, used, &names->cap, used + 2 * sizeof(char *)) != 0) {
+    const long changed = names->len > 1 ? ox_visible_tab(ox_names_tab(names), names->len) : 0;
+    if (insertion == nullptr || changed < 0) {
         free(insertion);
         ox_names_clear(names);
         return nullptr;
     }
-    char **tab = ox_names_tab(names);
+    // Readline lists in byte order, as the names are sorted: it sorts them
+    // again only when a name shown otherwise may have moved.
+    *ox_edit()->sort_completion_matches = changed != 0;
+    char **tab = reinterpret_cast<char **>(names->bytes);
+    tab[0] = insertion;
     if (names->len == 1) {
-        free(tab[0]);
+        free(tab[1]);
         tab[1] = nullptr;
     } else {
-        for (size_t i = names->len; i > 0; --i)
-            tab[i] = tab[i - 1];
         tab[names->len + 1] = nullptr;
     }
-    tab[0] = insertion;
     return tab;
 }
 
@@ -246,10 +281,11 @@ char **ox_complete(const char *text, int start, int end)
         ox_add_commands(&names, typed);
     else if (dir != nullptr)
         ox_add_entries(&names, dir, typed + slash, ox_add_file);
+    const size_t base = dir != nullptr ? ox_strlen(typed + slash) : 0;
+    ox_names_sort(&names, base);
     char **matches = nullptr;
     int failed = names.failed;
     if (failed == 0 && names.len > 0) {
-        const size_t base = ox_strlen(typed + slash);
         matches = ox_matches(&names, ox_insertion(&names, dir, base, start, word, end));
         failed = matches == nullptr;
     } else {
@@ -338,6 +374,40 @@ char *ox_quote_word(const char *name)
     }
     text[n] = '\0';
     return text;
+}
+
+int ox_sort_unique(char **tab, size_t *n, size_t shared)
+{
+    if (*n < 2)
+        return 0;
+    t_sort_key *keys = static_cast<t_sort_key *>(malloc(2 * *n * sizeof(t_sort_key)));
+    if (keys == nullptr)
+        return 1;
+    for (size_t i = 0; i < *n; ++i)
+        keys[i] = {ox_sort_key(tab[i] + shared), tab[i]};
+    *n = ox_merge_unique(keys, *n, keys + *n, shared);
+    for (size_t i = 0; i < *n; ++i)
+        tab[i] = keys[i].name;
+    free(keys);
+    return 0;
+}
+
+bool ox_entry_is_dir(int dir_fd, const char *name, unsigned char type)
+{
+    if (type != DT_LNK && type != DT_UNKNOWN)
+        return type == DT_DIR;
+    struct stat st;
+    return fstatat(dir_fd, name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool ox_entry_is_program(int dir_fd, const char *name, unsigned char type)
+{
+    if (type == DT_DIR || faccessat(dir_fd, name, X_OK, 0) != 0)
+        return false;
+    if (type != DT_LNK && type != DT_UNKNOWN)
+        return true;
+    struct stat st;
+    return fstatat(dir_fd, name, &st, 0) == 0 && !S_ISDIR(st.st_mode);
 }
 
 void ox_complete_init(t_list **env)

@@ -27,3 +27,17 @@ char *ox_unquote(const char *word, size_t len);
 // name in single quotes, in double quotes, or in adjacent quoted pieces;
 // null when memory runs out.
 char *ox_quote_word(const char *name);
+
+// Sorts the *n texts of tab, which all begin with the same shared bytes, in
+// byte order, bytes unsigned (ox_strncmp's: the order in which Readline
+// lists them), and releases each text equal to one kept; *n becomes the
+// number kept, at the start of tab. 0; 1 when memory runs out, with tab as
+// it was.
+int ox_sort_unique(char **tab, size_t *n, size_t shared);
+// What an entry that a directory lists is, from the type the listing gives
+// (d_type), or for a link or an unknown type (DT_UNKNOWN: a file system that
+// does not say) from the file it names, found from the directory open at
+// dir_fd. A directory, a link to one too:
+bool ox_entry_is_dir(int dir_fd, const char *name, unsigned char type);
+// A file the program lookup would run: executable, and no directory.
+bool ox_entry_is_program(int dir_fd, const char *name, unsigned char type);

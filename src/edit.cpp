@@ -157,6 +157,52 @@ size_t ox_visible_byte(unsigned char c, char *out)
     return n;
 }
 
+// The length of the character at s that the terminal is shown as it is: a
+// printable ASCII byte, or in a UTF-8 locale a printable character; else 0.
+size_t ox_as_is(const unsigned char *s, bool utf8)
+{
+    if (utf8 && s[0] >= 0x80)
+        return ox_utf8_printable(s);
+    return s[0] >= 0x20 && s[0] < 0x7f ? 1 : 0;
+}
+
+// Whether ox_visible gives text back unchanged.
+bool ox_shows_as_is(const char *text, bool utf8)
+{
+    const unsigned char *s = reinterpret_cast<const unsigned char *>(text);
+    for (size_t i = 0; s[i] != '\0';) {
+        const size_t ch = ox_as_is(s + i, utf8);
+        if (ch == 0)
+            return false;
+        i += ch;
+    }
+    return true;
+}
+
+// ox_visible, the locale's codeset known.
+char *ox_visible_in(const char *text, bool utf8)
+{
+    const size_t len = ox_strlen(text);
+    // "M-^[": four bytes at most for one.
+    char *shown = static_cast<char *>(malloc(4 * len + 1));
+    if (shown == nullptr)
+        return nullptr;
+    const unsigned char *s = reinterpret_cast<const unsigned char *>(text);
+    size_t n = 0;
+    for (size_t i = 0; i < len;) {
+        const size_t ch = ox_as_is(s + i, utf8);
+        if (ch != 0) {
+            ox_memcpy(shown + n, text + i, ch);
+            n += ch;
+            i += ch;
+        } else {
+            n += ox_visible_byte(s[i++], shown + n);
+        }
+    }
+    shown[n] = '\0';
+    return shown;
+}
+
 } // namespace
 
 int ox_edit_load(void)
@@ -244,26 +290,22 @@ void ox_edit_redraw(void)
 
 char *ox_visible(const char *text)
 {
-    const size_t len = ox_strlen(text);
-    // "M-^[": four bytes at most for one.
-    char *shown = static_cast<char *>(malloc(4 * len + 1));
-    if (shown == nullptr)
-        return nullptr;
+    return ox_visible_in(text, ox_utf8_locale());
+}
+
+long ox_visible_tab(char **tab, size_t n)
+{
     const bool utf8 = ox_utf8_locale();
-    const unsigned char *s = reinterpret_cast<const unsigned char *>(text);
-    size_t n = 0;
-    for (size_t i = 0; i < len;) {
-        const size_t ch = utf8 && s[i] >= 0x80 ? ox_utf8_printable(s + i) : 0;
-        if (ch != 0) {
-            ox_memcpy(shown + n, text + i, ch);
-            n += ch;
-            i += ch;
-        } else if (s[i] < 0x20 || s[i] >= 0x7f) {
-            n += ox_visible_byte(s[i++], shown + n);
-        } else {
-            shown[n++] = text[i++];
-        }
+    long changed = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (ox_shows_as_is(tab[i], utf8))
+            continue;
+        char *shown = ox_visible_in(tab[i], utf8);
+        if (shown == nullptr)
+            return -1;
+        free(tab[i]);
+        tab[i] = shown;
+        changed++;
     }
-    shown[n] = '\0';
-    return shown;
+    return changed;
 }

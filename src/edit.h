@@ -3,6 +3,8 @@
 // terminal is shown of a name.
 #pragma once
 
+#include <cstddef>
+
 #include "edit_table.h"
 
 // Loads the Readline module, once, at the start of a terminal session and
@@ -40,3 +42,8 @@ void ox_edit_redraw(void);
 // UTF-8 locale the C1 controls and the bytes that are no UTF-8, elsewhere
 // every byte from 0x80. Anything else stays as it is.
 char *ox_visible(const char *text);
+// Each of the n texts of tab, owned by the table, made visible as ox_visible
+// makes it, in place: a text that shows as it is stays, untouched. The
+// number of texts changed; -1 when memory runs out, with the texts that were
+// changed so far in their new form.
+long ox_visible_tab(char **tab, size_t n);

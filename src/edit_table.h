@@ -7,7 +7,7 @@
 // The module's one exported symbol, a function that gives the table. A
 // layout that changes gets a new name, so that a module of another build
 // fails to load instead of being called wrongly.
-#define TINDLE_EDIT_TABLE_SYMBOL "tindle_edit_table_1"
+#define TINDLE_EDIT_TABLE_SYMBOL "tindle_edit_table_2"
 
 typedef char **t_edit_completer(const char *text, int start, int end);
 typedef void t_edit_redisplay(void);
@@ -30,6 +30,7 @@ typedef struct s_edit_table {
     int *completion_suppress_append;
     const char **completer_word_break_characters;
     const char **completer_quote_characters;
+    int *sort_completion_matches;
 } t_edit_table;
 
 typedef const t_edit_table *t_edit_table_getter(void);

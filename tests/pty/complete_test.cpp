@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 namespace
@@ -78,6 +80,8 @@ struct Row {
     std::string keys;
     std::string line;   // as read back from the history
     std::string output; // the line written after it
+    // Symbolic links made beside the names: (name, what it points to).
+    std::vector<std::pair<std::string, std::string>> links = {};
 };
 
 // The screen of the session. `home`: where the history file is, when not the session's
@@ -88,6 +92,8 @@ std::string check_row(const Row &row, const std::vector<std::string> &env = {},
     SCOPED_TRACE("typed \"" + ptyt::visible(row.keys) + "\"");
     ptyt::Session s(env);
     make_names(s.dir(), row.names);
+    for (const auto &[link, to] : row.links)
+        fs::create_symlink(to, s.dir() + "/" + link);
     std::string output = row.output;
     if (output.find("{dir}") != std::string::npos)
         output.replace(output.find("{dir}"), 5, s.dir());
@@ -273,6 +279,97 @@ TEST(Complete, SeveralMatchesGiveTheirCommonStartThenAList)
     EXPECT_EQ(last_line(s.dir()), "cat plain1");
     s.send(kCtrlD);
     EXPECT_EQ(s.wait_exit(), 0);
+}
+
+// A link is what it names: a directory's gets the '/', anything else (a link to nothing
+// too) the space; on the PATH, a link to a program is one, a link to a directory or to
+// nothing is none.
+TEST(Complete, ALinkIsTheFileItNames)
+{
+    const std::string bin = scratch::make("tindle-links");
+    make_file(bin + "/zzreal", "#!/bin/sh\necho ran zzreal\n", 0755);
+    fs::create_directories(bin + "/sub");
+    fs::create_symlink("zzreal", bin + "/zzlinked");
+    fs::create_symlink("sub", bin + "/zzdir");
+    fs::create_symlink("nowhere", bin + "/zzdangling");
+    const Row rows[] = {
+        {{"real/"}, "echo rl\t", "echo rlink/", "rlink/", {{"rlink", "real"}}},
+        {{"real/"}, "echo dl\t", "echo dlink/", "dlink/", {{"rlink", "real"}, {"dlink", "rlink"}}},
+        {{"file"}, "echo fl\t", "echo flink ", "flink", {{"flink", "file"}}},
+        {{}, "echo go\t", "echo gone ", "gone", {{"gone", "nowhere"}}},
+        {{}, "zzl\t", "zzlinked ", "ran zzreal"},
+        // zzdir and zzdangling are no programs: nothing to insert.
+        {{}, "zzd\t", "zzd", "zzd: command not found"},
+    };
+    for (const auto &row : rows)
+        check_row(row, {"PATH=" + bin + ":/usr/bin:/bin"});
+    scratch::remove_tree(bin);
+}
+
+// Readline lists the names in the order of their bytes, read unsigned: after the shell's
+// own sort where every name shows as it is, after its own sort of the shown forms where a
+// name shows otherwise (^A sorts after B, though the byte 0x01 sorts before it).
+TEST(Complete, AListIsInTheOrderOfItsBytes)
+{
+    const struct {
+        std::string locale;
+        std::vector<std::string> names;
+        std::vector<std::string> listed;
+    } rows[] = {
+        {"C.UTF-8",
+         {"z\xc3\xa9", "zb", "z~", "z_x", "za", "zB"},
+         {"zB", "z_x", "za", "zb", "z~", "z\xc3\xa9"}},
+        {"C", {"za", "z\x01", "zB", "z_"}, {"zB", "z^A", "z_", "za"}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.locale);
+        ptyt::Session s({"LC_ALL=" + row.locale});
+        make_names(s.dir(), row.names);
+        const std::string prompt = s.dir() + "$ ";
+        ASSERT_TRUE(s.expect(prompt));
+        s.send("cat z\t\t");
+        EXPECT_TRUE(s.expect(prompt + "cat z"));
+        EXPECT_TRUE(listed(s.screen(), row.listed)) << ptyt::visible(s.screen());
+        s.send(std::string(kCtrlU) + kCtrlD);
+        s.wait_exit();
+    }
+}
+
+// Past 100 names Readline asks before it lists them, and counts them: each name once, a
+// program in two PATH directories too.
+TEST(Complete, ManyNamesAreCountedOnceEach)
+{
+    const std::string bin = scratch::make("tindle-many");
+    std::vector<std::string> files;
+    for (int i = 0; i < 150; ++i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "zq%03d", i);
+        make_file(bin + "/one/" + name, "", 0755);
+        make_file(bin + "/two/" + name, "", 0755);
+        files.push_back(std::string(name) + (i % 7 == 0 ? "/" : ""));
+    }
+    make_file(bin + "/two/zqonly", "", 0755);
+    const struct {
+        std::string keys;
+        std::string count;
+    } rows[] = {
+        {"zq\t\t", "151"},
+        {"cat zq\t\t", "150"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.keys);
+        ptyt::Session s({"PATH=" + bin + "/one:" + bin + "/two"});
+        make_names(s.dir(), files);
+        const std::string prompt = s.dir() + "$ ";
+        ASSERT_TRUE(s.expect(prompt));
+        s.send(row.keys);
+        EXPECT_TRUE(s.expect("\r\nDisplay all " + row.count + " possibilities? (y or n)"));
+        s.send("n");
+        EXPECT_TRUE(s.expect(prompt + row.keys.substr(0, row.keys.find('\t'))));
+        s.send(std::string(kCtrlU) + kCtrlD);
+        s.wait_exit();
+    }
+    scratch::remove_tree(bin);
 }
 
 // ~ is an ordinary character: "~/" is a directory named ~, never the home directory.
