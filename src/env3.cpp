@@ -37,39 +37,14 @@ char *get_key(const char *str)
     return ox_copy_of(str, len);
 }
 
-// The caller keeps key and value. 1 when memory runs out.
+// The caller keeps key and value. 1 when memory runs out: said as every
+// other allocation failure is, or the variable would be silently missing.
 int create_value_by_key_dup(const char *key, const char *value, t_list **env)
 {
-    // An entry already there keeps its own key: only the value is copied.
-    // One search serves the set and the insertion.
-    t_env_path path;
-    t_env *found = env_entry_at(env_seek(env, key, path), key);
-    if (found != nullptr) {
-        char *value_dup = ox_strdup(value);
-        if (value_dup == nullptr) {
-            ox_malloc_failed();
-            return 1;
-        }
-        free(found->value);
-        found->value = value_dup;
-        return 0;
-    }
     char *key_dup = ox_strdup(key);
-    if (key_dup == nullptr) {
-        ox_malloc_failed();
-        return 1;
-    }
-    char *value_dup = ox_strdup(value);
-    if (value_dup == nullptr) {
-        free(key_dup);
-        ox_malloc_failed();
-        return 1;
-    }
-    // No entry could be had: said as every other allocation failure is, or
-    // the variable would be silently missing.
-    if (env_insert(env, path, key_dup, value_dup) != 0) {
-        free(key_dup);
-        free(value_dup);
+    char *value_dup = key_dup != nullptr ? ox_strdup(value) : nullptr;
+    if (value_dup == nullptr || create_value_by_key(key_dup, value_dup, env) != 0) {
+        ox_freer_ultimate(2, key_dup, value_dup);
         ox_malloc_failed();
         return 1;
     }

@@ -22,15 +22,9 @@ struct s_buf {
 
 int ox_buf_push(s_buf *buf, char c)
 {
-    if (buf->len + 2 > buf->cap) {
-        char *bigger = static_cast<char *>(malloc(buf->cap * 2));
-        if (bigger == nullptr)
-            return 1;
-        ox_strncpy(bigger, buf->text, buf->len);
-        free(buf->text);
-        buf->text = bigger;
-        buf->cap *= 2;
-    }
+    // Room for c and the terminator.
+    if (ox_reserve(&buf->text, buf->len, &buf->cap, buf->len + 2) != 0)
+        return 1;
     buf->text[buf->len++] = c;
     buf->quote = ox_quote_step(buf->quote, c);
     return 0;

@@ -47,8 +47,9 @@ void ox_copy_char(t_pass *p)
 void ox_copy_quoted(t_pass *p)
 {
     const size_t end = ox_quoted_end(p->str, p->i, p->state);
-    while (p->i < end)
-        p->out[p->o++] = p->str[p->i++];
+    ox_memcpy(p->out + p->o, p->str + p->i, end - p->i);
+    p->o += end - p->i;
+    p->i = end;
     if (p->state)
         ox_copy_char(p);
 }
@@ -118,8 +119,9 @@ void ox_space_simplifier(char *str)
 
     while (str[from]) {
         const size_t end = ox_quoted_end(str, from, state);
-        while (from < end)
-            str[to++] = str[from++];
+        ox_memmove(str + to, str + from, end - from);
+        to += end - from;
+        from = end;
         if (state && str[from]) {
             state = 0;
             str[to++] = str[from++];

@@ -4,7 +4,7 @@
 
 int is_space(char c)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    return ox_isspace(static_cast<unsigned char>(c));
 }
 
 // 1 when str is text; 0 when it is an option, after which *check is 1 if str

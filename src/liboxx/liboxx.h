@@ -20,7 +20,9 @@ typedef s_list t_list;
 // libox
 int ox_isdigit(int c);
 int ox_isalnum(int c);
+int ox_isspace(int c);
 size_t ox_strlen(const char *s);
+size_t ox_strnlen(const char *s, size_t n);
 char *ox_strchr(const char *s, int c);
 int ox_strcmp(const char *s1, const char *s2);
 int ox_strncmp(const char *s1, const char *s2, size_t n);
@@ -28,6 +30,8 @@ char *ox_strnstr(const char *big, const char *little, size_t len);
 int ox_atoi(const char *nptr);
 void *ox_memset(void *s, int c, size_t n);
 void *ox_memcpy(void *dst, const void *src, size_t n);
+void *ox_memmove(void *dst, const void *src, size_t n);
+int ox_memcmp(const void *s1, const void *s2, size_t n);
 void *ox_memchr(const void *s, int c, size_t n);
 void ox_bzero(void *s, size_t n);
 void *ox_calloc(size_t nmemb, size_t size);
@@ -61,6 +65,10 @@ void ox_freer_ultimate(size_t len, ...);     // len pointers
 // them in use: a buffer of the next doubling of *cap that holds need, with
 // the len bytes moved over. 0, or 1 when memory runs out (*buf is kept).
 int ox_reserve(char **buf, size_t len, size_t *cap, size_t need);
+// The number spelled by the decimal digits at the start of s, or limit + 1
+// when it is larger (limit below ULLONG_MAX / 10); *end is set past the
+// digits (at s when there are none).
+unsigned long long ox_digits(const char *s, unsigned long long limit, const char **end);
 // The system's text for an error number; safe in a signal handler or a child.
 const char *ox_strerror(int errnum);
 

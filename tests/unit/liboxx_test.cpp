@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <set>
 #include <string>
@@ -244,6 +245,97 @@ TEST(OxMemory, MemcpyCopiesEveryLengthAtEveryAlignment)
                 ASSERT_EQ(dst, want);
             }
         }
+    }
+}
+
+// The shifts of a line move within one buffer: every overlap, either way, at every distance
+// around the word size, must come out as std::memmove's.
+TEST(OxMemory, MemmoveMatchesTheStandardOneForEveryOverlap)
+{
+    for (size_t from = 0; from < 24; from++) {
+        for (size_t to = 0; to < 24; to++) {
+            for (size_t n = 0; n + std::max(from, to) <= 64; n++) {
+                std::vector<unsigned char> got(64);
+                for (size_t i = 0; i < got.size(); i++)
+                    got[i] = static_cast<unsigned char>(i * 29 + 3);
+                std::vector<unsigned char> want = got;
+                SCOPED_TRACE(std::to_string(n) + " bytes from +" + std::to_string(from) +
+                             " to +" + std::to_string(to));
+                EXPECT_EQ(ox_memmove(got.data() + to, got.data() + from, n), got.data() + to);
+                std::memmove(want.data() + to, want.data() + from, n);
+                ASSERT_EQ(got, want);
+            }
+        }
+    }
+}
+
+TEST(OxMemory, MemcmpReadsUnsignedBytesUpToN)
+{
+    const struct {
+        const char *a;
+        const char *b;
+        size_t n;
+        int sign;
+    } rows[] = {
+        {"abc", "abd", 3, -1}, {"abc", "abd", 2, 0}, {"x", "y", 0, 0},  {"b", "a", 1, 1},
+        {"\xe9", "a", 1, 1},   {"a\0x", "a\0y", 3, -1}, {"same", "same", 4, 0},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(std::string(r.a) + " / " + r.b + " n=" + std::to_string(r.n));
+        const int got = ox_memcmp(r.a, r.b, r.n);
+        EXPECT_EQ((got > 0) - (got < 0), r.sign);
+    }
+}
+
+TEST(OxString, StrnlenStopsAtTheTerminatorOrN)
+{
+    const struct {
+        const char *s;
+        size_t n;
+        size_t len;
+    } rows[] = {{"", 5, 0}, {"abc", 0, 0}, {"abc", 2, 2}, {"abc", 3, 3}, {"abc", 10, 3}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(show(r.s) + " n=" + std::to_string(r.n));
+        EXPECT_EQ(ox_strnlen(r.s, r.n), r.len);
+    }
+}
+
+// The digits of the numbers that the shell reads (exit's argument, the history's size): the
+// value up to a limit, one more past it however many digits follow, and where they end.
+TEST(OxString, DigitsStopAtTheFirstNonDigitAndPastTheLimit)
+{
+    const struct {
+        const char *s;
+        unsigned long long limit;
+        unsigned long long value;
+        size_t digits;
+    } rows[] = {
+        {"", 10, 0, 0},
+        {"x1", 10, 0, 0},
+        {"007", 10, 7, 3},
+        {"10", 10, 10, 2},
+        {"11", 10, 11, 2},
+        {"12abc", 100, 12, 2},
+        {"2147483647", 2147483647, 2147483647, 10},
+        {"2147483648", 2147483647, 2147483648, 10},
+        {"99999999999999999999999999999", 2147483647, 2147483648, 29},
+        {"-1", 10, 0, 0},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(show(r.s) + " limit " + std::to_string(r.limit));
+        const char *end = nullptr;
+        EXPECT_EQ(ox_digits(r.s, r.limit, &end), r.value);
+        EXPECT_EQ(static_cast<size_t>(end - r.s), r.digits);
+    }
+}
+
+// The blanks that numbers and echo skip: the C locale's white space, no more.
+TEST(OxCharClass, IsspaceIsTheCLocalesWhiteSpace)
+{
+    for (int c = -128; c < 256; c++) {
+        SCOPED_TRACE("c=" + std::to_string(c));
+        const bool want = c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+        EXPECT_EQ(ox_isspace(c) != 0, want);
     }
 }
 

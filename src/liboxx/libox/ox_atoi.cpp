@@ -6,8 +6,7 @@ int ox_atoi(const char *nptr)
     unsigned int result = 0;
     bool negative = false;
 
-    while (*nptr == ' ' || *nptr == '\f' || *nptr == '\v' || *nptr == '\t' || *nptr == '\r' ||
-           *nptr == '\n')
+    while (ox_isspace(*nptr))
         nptr++;
     if (*nptr == '+' || *nptr == '-')
         negative = *nptr++ == '-';
