@@ -32,18 +32,10 @@ typedef s_doc_mark t_doc_mark;
 
 t_doc_mark *g_mark = nullptr;
 
-// Adds n bytes for fd's reader, through the sink when fd is one's. 0, or
-// the errno that spoils the document.
-int ox_doc_add(t_ox_out *out, const char *bytes, size_t n)
-{
-    ox_sink_add(out, bytes, n);
-    return out->error;
-}
-
 // Writes out what out gathered. 0, or the errno that spoiled the document.
 int ox_doc_end(t_ox_out *out)
 {
-    ox_sink_flush(out);
+    ox_out_flush(out);
     return out->error;
 }
 
@@ -127,6 +119,7 @@ int ox_heredoc_creator(const char *stop, int fd)
     char buf[kDocBuffer];
     t_ox_out out;
     ox_out_start(&out, fd, buf, sizeof buf);
+    ox_sink_writer(&out);
     int error = 0;
     int at_stop = 0;
     // No command runs between the lines of a document: they may leave the
@@ -135,8 +128,8 @@ int ox_heredoc_creator(const char *stop, int fd)
     char *line = ox_doc_line(stop, &error, &at_stop);
 
     while (line != nullptr && ox_strcmp(line, stop) != 0) {
-        ox_doc_add(&out, line, ox_strlen(line));
-        ox_doc_add(&out, "\n", 1);
+        ox_out_add(&out, line, ox_strlen(line));
+        ox_out_add(&out, "\n", 1);
         free(line);
         line = ox_doc_line(stop, &error, &at_stop);
     }
@@ -167,6 +160,7 @@ int ox_doc_collect(int from, t_sink *sink)
     char chunk[4096];
     t_ox_out out;
     ox_out_start(&out, sink->write_fd, buf, sizeof buf);
+    ox_sink_writer(&out);
     for (;;) {
         const ssize_t got = read(from, chunk, sizeof chunk);
         if (got == 0)
@@ -175,7 +169,7 @@ int ox_doc_collect(int from, t_sink *sink)
             continue;
         if (got == -1)
             return errno;
-        ox_doc_add(&out, chunk, static_cast<size_t>(got));
+        ox_out_add(&out, chunk, static_cast<size_t>(got));
     }
     return ox_doc_end(&out);
 }

@@ -41,8 +41,8 @@ int ox_sink_to_memory(t_sink *sink)
     close(mem);
     sink->in_memory = 1;
     for (;;) {
-        const ssize_t moved = splice(sink->read_fd, nullptr, sink->write_fd, nullptr,
-                                     kSinkPipeMax, 0);
+        const ssize_t moved =
+            splice(sink->read_fd, nullptr, sink->write_fd, nullptr, kSinkPipeMax, 0);
         if (moved == 0)
             break;
         if (moved == -1 && errno != EINTR)
@@ -73,6 +73,16 @@ void ox_sink_write(t_sink *sink, t_ox_out *out, const char *s, size_t n)
     }
 }
 
+// The writer's way out towards the open sink.
+void ox_sink_put(t_ox_out *out, const char *s, size_t n)
+{
+    t_sink *sink = ox_sink_of(out->fd);
+    if (sink != nullptr)
+        ox_sink_write(sink, out, s, n);
+    else if (ox_write_all(out->fd, s, n) < n)
+        out->error = errno != 0 ? errno : EIO;
+}
+
 } // namespace
 
 int ox_sink_open(t_sink *sink, const char *name, int in_memory_at_once)
@@ -98,37 +108,10 @@ int ox_sink_open(t_sink *sink, const char *name, int in_memory_at_once)
     return 0;
 }
 
-void ox_sink_add(t_ox_out *out, const char *s, size_t n)
+void ox_sink_writer(t_ox_out *out)
 {
-    t_sink *sink = ox_sink_of(out->fd);
-    if (sink == nullptr) {
-        ox_out_add(out, s, n);
-        return;
-    }
-    if (out->error != 0)
-        return;
-    if (out->len + n > out->cap)
-        ox_sink_flush(out);
-    // What would fill the buffer by itself goes out at once, uncopied.
-    if (n >= out->cap) {
-        if (out->error == 0)
-            ox_sink_write(sink, out, s, n);
-        return;
-    }
-    ox_memcpy(out->buf + out->len, s, n);
-    out->len += n;
-}
-
-void ox_sink_flush(t_ox_out *out)
-{
-    t_sink *sink = ox_sink_of(out->fd);
-    if (sink == nullptr) {
-        ox_out_flush(out);
-        return;
-    }
-    if (out->len > 0 && out->error == 0)
-        ox_sink_write(sink, out, out->buf, out->len);
-    out->len = 0;
+    if (ox_sink_of(out->fd) != nullptr)
+        out->write = ox_sink_put;
 }
 
 int ox_sink_hand_over(t_sink *sink)

@@ -28,11 +28,9 @@ typedef s_sink t_sink;
 // fails. 0, or the errno. The sink is the open one until handed over or
 // closed: a writer towards its write end goes through it.
 int ox_sink_open(t_sink *sink, const char *name, int in_memory_at_once);
-// The shell's writer (liboxx) towards the open sink: what out writes to the
-// sink's descriptor goes through the sink. On any other descriptor these are
-// ox_out_add and ox_out_flush.
-void ox_sink_add(t_ox_out *out, const char *s, size_t n);
-void ox_sink_flush(t_ox_out *out);
+// Points the shell's writer (liboxx), once started, at the open sink when
+// it writes to the sink's descriptor: its bytes then go through the sink.
+void ox_sink_writer(t_ox_out *out);
 // Ends the writing (the writer has written out): the descriptor a reader
 // reads the data from, from their start; the write end is closed. kNoFd,
 // with everything closed, when the data could not be had whole.

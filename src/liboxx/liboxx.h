@@ -79,20 +79,28 @@ const char *ox_strerror(int errnum);
 // its own stack; its helpers add to it, and take the argument list by
 // address so that every conversion consumes from the caller's list.
 constexpr size_t kOxOutSize = 4096;
+struct s_ox_out;
+// How a writer of its own writes n bytes out (the sink's, which must not
+// block); it records a failure in out's error.
+typedef void t_ox_write(s_ox_out *out, const char *s, size_t n);
 struct s_ox_out {
     int fd;
     size_t len;
     int error; // errno of the write that failed: nothing more is written
     size_t cap;
     char *buf;
+    t_ox_write *write; // null: ox_write_all to fd
 };
 typedef s_ox_out t_ox_out;
 void ox_out_start(t_ox_out *out, int fd, char *buf, size_t cap);
-// Adds n bytes, writing out a full buffer first; a piece as large as the
-// buffer goes out by itself.
+// The writer's one policy: adds n bytes, writing out a full buffer first; a
+// piece as large as the buffer goes out by itself.
 void ox_out_add(t_ox_out *out, const char *s, size_t n);
 // Writes out what is gathered.
 void ox_out_flush(t_ox_out *out);
+// Writes n bytes out at once, past the buffer: through out's own writer, or
+// to its descriptor. Nothing after the first failure.
+void ox_out_write(t_ox_out *out, const char *s, size_t n);
 int ox_printf(const char *format, ...);
 int ox_eprintf(const char *format, ...);
 int ox_dprintf(int fd, const char *format, ...);

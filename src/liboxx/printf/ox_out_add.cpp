@@ -1,5 +1,3 @@
-#include <cerrno>
-
 #include "liboxx/liboxx.h"
 
 void ox_out_add(t_ox_out *out, const char *s, size_t n)
@@ -8,8 +6,7 @@ void ox_out_add(t_ox_out *out, const char *s, size_t n)
         ox_out_flush(out);
     // What would fill the buffer by itself goes out at once, uncopied.
     if (n >= out->cap) {
-        if (out->error == 0 && ox_write_all(out->fd, s, n) < n)
-            out->error = errno != 0 ? errno : EIO;
+        ox_out_write(out, s, n);
         return;
     }
     ox_memcpy(out->buf + out->len, s, n);
