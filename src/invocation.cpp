@@ -121,11 +121,8 @@ int ox_invocation(int ac, char **av, t_invocation *how)
                 if (i + 1 >= ac)
                     return usage_error("tindle: %s: option requires an argument\n", "-o");
                 int *flag = ox_long_option(opt, av[++i]);
-                if (flag == nullptr) {
-                    ox_eprintf("tindle: -o %s: unknown option\n", av[i]);
-                    ox_eprintf("%s", kUsage);
-                    return kStatusRejected;
-                }
+                if (flag == nullptr)
+                    return usage_error("tindle: -o %s: unknown option\n", av[i]);
                 *flag = 1;
                 continue;
             }
