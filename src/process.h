@@ -28,9 +28,11 @@ struct s_child {
 };
 typedef s_child t_child;
 
-// How ox_fork makes the child. vfork is the cheaper start, but the shell
-// sleeps until the child has exec'd: programs of a pipeline start sooner side
-// by side with fork.
+// How ox_fork makes the child. With vfork the child shares the shell's
+// memory and the shell sleeps until the child has exec'd; fork copies the
+// page tables and the shell goes on at once. Only a child that execs may be
+// made by vfork: a reader or a group's copy, which runs the shell's code, is
+// always forked.
 constexpr int kFork = 0;
 constexpr int kVfork = 1;
 

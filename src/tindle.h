@@ -73,6 +73,8 @@ int ox_gen_exit_code_var(t_data *data);
 // check ends the shell, and an unreadable "<" file gets a second line.
 bool ox_variant(void);
 
-// Writes "tindle: malloc failed\n": every allocation failure of the shell is
-// told in these words, once, by the stage that meets it.
+// Writes "tindle: malloc failed\n": an allocation failure that the shell
+// tells is told in these words, once, by the stage that meets it. Some stay
+// silent, as the design has them (a key that cannot be cut, the start-up's
+// environment): their results say so.
 void ox_malloc_failed(void);
