@@ -85,10 +85,10 @@ size_t ox_merge_unique(t_sort_key *keys, size_t n, t_sort_key *tmp, size_t share
             free(keys[j++].name);
         }
     }
-    while (i < left)
-        tmp[k++] = keys[i++];
-    while (j < right)
-        tmp[k++] = keys[j++];
+    ox_memcpy(tmp + k, keys + i, (left - i) * sizeof(t_sort_key));
+    k += left - i;
+    ox_memcpy(tmp + k, keys + j, (right - j) * sizeof(t_sort_key));
+    k += right - j;
     ox_memcpy(keys, tmp, k * sizeof(t_sort_key));
     return k;
 }
