@@ -16,8 +16,8 @@ const char g_empty_value[] = "";
 void add_sort(t_list **head, t_env *var)
 {
     t_env_path path;
-    env_seek(head, var->key, path);
-    env_link(head, path, var);
+    env_seek_from(head, var->key, path);
+    env_link_sorted(head, path, var);
 }
 
 const char *find_value_by_key(const char *key, t_list **head)
@@ -71,7 +71,6 @@ t_list **init_env(char **env)
         free(head);
         return nullptr;
     }
-    t_env_finger finger = {};
     for (size_t i = 0; env != nullptr && env[i] != nullptr; i++) {
         if (get_index(env[i], '=') < 0)
             continue;
@@ -86,13 +85,7 @@ t_list **init_env(char **env)
             free(head);
             return nullptr;
         }
-        // add_sort, with the search going on from the previous key's place.
-        t_env_path path;
-        env_seek_from(head, entry->key, path, &finger);
-        env_link(head, path, entry);
-        // A node that could not be had took the entry with it.
-        if ((*path[0])->content == entry)
-            finger.last = *path[0];
+        add_sort(head, entry);
     }
     return head;
 }

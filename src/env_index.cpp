@@ -80,15 +80,17 @@ t_list *env_seek(t_list **head, const char *key, t_env_path path)
     return *link_of(h, node, 0);
 }
 
-t_list *env_seek_from(t_list **head, const char *key, t_env_path path, t_env_finger *finger)
+t_list *env_seek_from(t_list **head, const char *key, t_env_path path)
 {
     t_env_head *h = head_of(head);
+    t_env_finger *finger = &h->finger;
     t_list *last = finger->last;
     const int past_last = last != nullptr ? ox_strcmp(key, key_of(last)) : -1;
     // Between the previous key and the node after it: after the nodes the
     // previous key went after, or after the previous key's own node on the
     // levels it stands on (before it when the key is the same).
-    if (past_last >= 0 && (last->next->content == nullptr || ox_strcmp(key, key_of(last->next)) <= 0)) {
+    if (past_last >= 0 &&
+        (last->next->content == nullptr || ox_strcmp(key, key_of(last->next)) <= 0)) {
         for (int level = 0; level < h->levels; level++) {
             t_list *node = finger->node[level];
             if (past_last > 0 && *link_of(h, node, level) == last)
@@ -165,9 +167,19 @@ void env_link(t_list **head, t_env_path path, t_env *var)
     ox_env_put(h, path, node, levels);
 }
 
+void env_link_sorted(t_list **head, t_env_path path, t_env *var)
+{
+    env_link(head, path, var);
+    // A node that could not be had took the entry with it.
+    t_list *node = *path[0];
+    head_of(head)->finger.last = node->content == var ? node : nullptr;
+}
+
 int env_insert(t_list **head, t_env_path path, char *key, char *value)
 {
     t_env_head *h = head_of(head);
+    // Its nodes may no longer stand right before the place it last found.
+    h->finger.last = nullptr;
     t_env *entry = static_cast<t_env *>(ox_calloc(1, sizeof(t_env)));
     int levels;
     t_list *node = entry != nullptr ? ox_env_node(h, &levels) : nullptr;
@@ -185,6 +197,8 @@ int env_insert(t_list **head, t_env_path path, char *key, char *value)
 void env_unlink(t_list **head, t_env_path path, t_list *node)
 {
     t_env_head *h = head_of(head);
+    // It may hold node, and levels that go away.
+    ox_bzero(&h->finger, sizeof h->finger);
     // node is the first of its key at every level it is on; where the path
     // leads to another node, node is not on that level nor any above it.
     for (int level = 0; level < h->levels && *path[level] == node; level++)

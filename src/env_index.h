@@ -11,11 +11,23 @@
 // Levels, the list itself included; one node in four rises a level.
 constexpr int kEnvLevels = 16;
 
+// Where the previous key of add_sort went. The environment a shell starts
+// with is often sorted: a key that goes right after the previous one has
+// its place from here with two comparisons, not a search from the head.
+// Any other change to the list forgets it.
+struct s_env_finger {
+    t_list
+        *node[kEnvLevels]; // at each level, the node the previous key went after (null: the head)
+    t_list *last;          // the previous key's node; null: search from the head
+};
+typedef s_env_finger t_env_finger;
+
 struct s_env_head {
     t_list *first;              // the head cell proper: what *head reads
     t_list *up[kEnvLevels - 1]; // first node of each level above the list
     int levels;                 // levels in use, the list itself included
     unsigned int draw;          // state of the level draw
+    t_env_finger finger;        // add_sort's
 };
 typedef s_env_head t_env_head;
 
@@ -28,17 +40,12 @@ t_list **env_head_new(void);
 // The first node whose key is not below key: the end node when none is.
 // Fills path when it is not null.
 t_list *env_seek(t_list **head, const char *key, t_env_path path);
-// Where the previous key of an import went. The environment a shell starts
-// with is often sorted: a key that goes right after the previous one has
-// its place from here with two comparisons, not a search from the head.
-struct s_env_finger {
-    t_list *node[kEnvLevels]; // at each level, the node the previous key went after (null: the head)
-    t_list *last;             // the previous key's node; null before the first
-};
-typedef s_env_finger t_env_finger;
-// env_seek through finger; fills path and finger->node (the caller sets
-// finger->last once the node is linked in).
-t_list *env_seek_from(t_list **head, const char *key, t_env_path path, t_env_finger *finger);
+// env_seek through add_sort's finger; fills path and the finger's nodes
+// (env_link_sorted then records the new node).
+t_list *env_seek_from(t_list **head, const char *key, t_env_path path);
+// env_link for add_sort, at a path from env_seek_from: the finger keeps the
+// new node.
+void env_link_sorted(t_list **head, t_env_path path, t_env *var);
 // The entry of node when its key is key, else null.
 t_env *env_entry_at(const t_list *node, const char *key);
 // The first entry whose key is key, or null.
