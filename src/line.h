@@ -130,3 +130,10 @@ int ox_empty_verif(const char *str);
 
 // New normalised copy of str (operators as words, single blanks); null on failure.
 char *ox_normalizer(const char *str);
+// The normaliser's two paths, apart, so that the fuzzer holds the one
+// against the other: ox_is_normal is 1 when the spacing passes would give
+// str back as it is (most typed lines), and ox_normalizer then copies str
+// instead of running them; ox_spacing_passes runs them (quotes closed, not
+// empty), null on failure.
+int ox_is_normal(const char *str);
+char *ox_spacing_passes(const char *str);

@@ -141,10 +141,11 @@ void ox_space_simplifier(char *str)
     str[to] = '\0';
 }
 
-// 1 when the passes would give str back as it is: outside quotes, every
-// operator run stands between blanks (or at the start, or at the end), no
-// two blanks touch, and the line does not end with a blank. Most lines are
-// typed that way, and one scan is then all they cost.
+} // namespace
+
+// Outside quotes, every operator run stands between blanks (or at the
+// start, or at the end), no two blanks touch, and the line does not end
+// with a blank: one scan is then all a line costs.
 int ox_is_normal(const char *str)
 {
     int state = 0;
@@ -180,14 +181,17 @@ int ox_is_normal(const char *str)
     return 1;
 }
 
-} // namespace
-
 char *ox_normalizer(const char *str)
 {
     if (ox_str_is_empty(str))
         return ox_strdup(" ");
     if (ox_is_normal(str))
         return ox_strdup(str);
+    return ox_spacing_passes(str);
+}
+
+char *ox_spacing_passes(const char *str)
+{
     // Each pass adds at most a blank per operator run, the second two: and
     // there are no more runs than operator characters.
     size_t len = 0;

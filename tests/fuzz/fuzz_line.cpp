@@ -177,6 +177,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fail("tindle-fuzz: a command's descriptor was closed or lacked close-on-exec");
     if (result.bad_documents)
         fail("tindle-fuzz: standard input was read past or short of the line's documents");
+    if (result.bad_shortcut)
+        fail("tindle-fuzz: the normaliser's shortcut kept a line its passes would change");
     if (g_child_failed != 0) {
         char what[80];
         std::snprintf(what, sizeof what, "tindle-fuzz: a child ended with status 0x%x",

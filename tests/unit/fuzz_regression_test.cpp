@@ -603,6 +603,7 @@ TEST(FuzzRegression, Table)
         // reference says.
         EXPECT_FALSE(got.bad_cut) << "the built words are not the line's less its redirections";
         EXPECT_FALSE(got.bad_documents) << "the documents took other than the reference says";
+        EXPECT_FALSE(got.bad_shortcut) << "the normaliser's shortcut kept a line its passes change";
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "cmds.h"
 #include "env.h"
+#include "line.h"
 #include "line_reference.h"
 #include "reader.h"
 #include "shell.h"
@@ -68,9 +69,26 @@ std::string first_line(const uint8_t *data, size_t size)
     return line;
 }
 
+namespace
+{
+
+bool shortcut_differs(const std::string &line)
+{
+    if (ox_str_is_empty(line.c_str()) || line_ref::quote_state(line, line.size()) != 0 ||
+        !ox_is_normal(line.c_str()))
+        return false;
+    char *passed = ox_spacing_passes(line.c_str());
+    const bool differs = passed == nullptr || line != passed;
+    free(passed);
+    return differs;
+}
+
+} // namespace
+
 Result run_line(const std::string &line)
 {
     Result result{};
+    result.bad_shortcut = shortcut_differs(line);
     t_data data = {init_env(g_env), kPreviousStatus, nullptr};
     if (data.env == nullptr || ox_gen_exit_code_var(&data) != 0)
         std::abort();

@@ -39,6 +39,9 @@ struct Result {
     // A line the shell goes on from read other than its documents (see
     // documents_end), or one that ends it read anything.
     bool bad_documents;
+    // The normaliser's shortcut took the line as normal, and its spacing
+    // passes give another text.
+    bool bad_shortcut;
 };
 
 // Status of the line before: what $? shows.
