@@ -13,13 +13,12 @@
 
 #include "edit.h"
 #include "env.h"
+#include "follow.h"
 
 namespace
 {
 
 constexpr int kDefaultSize = 1000;
-// Links followed from the name to the file, as many as the kernel follows.
-constexpr int kMaxLinks = 40;
 // How long another holder of the file's lock is waited for.
 constexpr long long kLockWaitNs = 2000000000LL;
 // The first read from the end of the file: this much per line kept (most lines are
@@ -119,89 +118,43 @@ bool ox_history_trusted(const struct stat *dir, uid_t owner)
     return (dir->st_mode & shared) != shared || owner == geteuid() || owner == dir->st_uid;
 }
 
-// The file is name in the directory dir: sets g_dir to the directory's real
-// path, g_name and g_real. 0, or the errno.
-int ox_history_place(const char *dir, const char *name)
+// Asked of every name met on the way to the file: a link, and the file
+// itself, must be trusted where they are.
+int ox_history_judge(const char *at, const struct stat *dir, const struct stat *entry, bool last,
+                     void *ctx)
 {
-    char *real = realpath(dir, nullptr);
-    if (real == nullptr)
-        return errno;
-    g_dir = ox_strdup(real);
-    free(real);
-    g_name = ox_strdup(name);
-    if (g_dir == nullptr || g_name == nullptr)
-        return ENOMEM;
-    const size_t n = ox_strlen(g_dir);
-    g_real = ox_strmerger(3, g_dir, g_dir[n - 1] == '/' ? "" : "/", g_name);
-    return g_real == nullptr ? ENOMEM : 0;
-}
-
-// *path, a link in the directory dir (its text up to the last '/'), becomes
-// what it points to, taken from dir when relative. 0, or the errno.
-int ox_history_follow(char **path, const char *dir)
-{
-    char text[PATH_MAX];
-    const ssize_t n = readlink(*path, text, sizeof text);
-    if (n < 0)
-        return errno;
-    if (static_cast<size_t>(n) == sizeof text)
-        return ENAMETOOLONG;
-    text[n] = '\0';
-    char *next = text[0] == '/' ? ox_strdup(text) : ox_strjoin(dir, text);
-    if (next == nullptr)
-        return ENOMEM;
-    free(*path);
-    *path = next;
+    (void)at;
+    (void)ctx;
+    if ((S_ISLNK(entry->st_mode) || last) && !ox_history_trusted(dir, entry->st_uid))
+        return EACCES;
     return 0;
 }
 
-// One step from path, in the directory dir: 0 with *follow when path is a
-// link to follow; 0 once the file is placed (it need not exist: a link to a
-// file not yet made makes it there, as bash does); else the errno.
-int ox_history_step(const char *path, const char *dir, bool *follow)
-{
-    struct stat in;
-    struct stat st;
-    *follow = false;
-    const char *name = path + ox_history_base(path);
-    if (stat(dir, &in) != 0)
-        return errno;
-    if (*name == '\0')
-        return EISDIR;
-    if (lstat(path, &st) != 0)
-        return errno == ENOENT ? ox_history_place(dir, name) : errno;
-    if (!ox_history_trusted(&in, st.st_uid))
-        return EACCES;
-    if (S_ISLNK(st.st_mode)) {
-        *follow = true;
-        return 0;
-    }
-    if (S_ISDIR(st.st_mode))
-        return EISDIR;
-    // Anything but a regular file is refused before it is opened: a FIFO
-    // would hold the shell.
-    if (!S_ISREG(st.st_mode))
-        return EINVAL;
-    return ox_history_place(dir, name);
-}
-
-// Follows g_file through its links, each taken from its own directory, to
-// the file itself. 0, or the errno.
+// Follows g_file through its links to the file itself (it need not exist: a
+// link to a file not yet made makes it there, as bash does), and sets g_dir,
+// g_name and g_real. 0, or the errno.
 int ox_history_resolve(void)
 {
-    char *path = ox_strdup(g_file);
-    int err = path == nullptr ? ENOMEM : 0;
-    for (int links = 0; err == 0; links++) {
-        char *dir = ox_substr(path, 0, ox_history_base(path));
-        bool follow = false;
-        err = dir == nullptr ? ENOMEM : ox_history_step(path, dir, &follow);
-        if (err == 0 && follow)
-            err = links < kMaxLinks ? ox_history_follow(&path, dir) : ELOOP;
-        free(dir);
-        if (!follow)
-            break;
+    t_followed end;
+    int err = ox_follow(g_file, ox_history_judge, nullptr, &end);
+    if (err != 0)
+        return err;
+    if (end.slash || (end.exists && S_ISDIR(end.st.st_mode)))
+        err = EISDIR;
+    // Anything but a regular file is refused before it is opened: a FIFO
+    // would hold the shell.
+    else if (end.exists && !S_ISREG(end.st.st_mode))
+        err = EINVAL;
+    if (err == 0) {
+        const size_t n = ox_strlen(end.dir);
+        g_real = ox_strmerger(3, end.dir, end.dir[n - 1] == '/' ? "" : "/", end.name);
+        g_dir = end.dir;
+        g_name = end.name;
+        end.dir = end.name = nullptr;
+        if (g_real == nullptr)
+            err = ENOMEM;
     }
-    free(path);
+    ox_follow_free(&end);
     return err;
 }
 
