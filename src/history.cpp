@@ -9,6 +9,7 @@
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "edit.h"
@@ -130,22 +131,30 @@ int ox_history_judge(const char *at, const struct stat *dir, const struct stat *
     return 0;
 }
 
+// The null device, where the usual way of keeping no history sends it.
+bool ox_history_null(const struct stat *st)
+{
+    return S_ISCHR(st->st_mode) && st->st_rdev == makedev(1, 3);
+}
+
 // Follows g_file through its links to the file itself (it need not exist: a
 // link to a file not yet made makes it there, as bash does), and sets g_dir,
-// g_name and g_real. 0, or the errno.
-int ox_history_resolve(void)
+// g_name and g_real; *null instead when it is the null device. 0, or the
+// errno.
+int ox_history_resolve(bool *null)
 {
     t_followed end;
     int err = ox_follow(g_file, ox_history_judge, nullptr, &end);
     if (err != 0)
         return err;
+    *null = end.exists && ox_history_null(&end.st);
     if (end.slash || (end.exists && S_ISDIR(end.st.st_mode)))
         err = EISDIR;
     // Anything but a regular file is refused before it is opened: a FIFO
     // would hold the shell.
-    else if (end.exists && !S_ISREG(end.st.st_mode))
+    else if (end.exists && !*null && !S_ISREG(end.st.st_mode))
         err = EINVAL;
-    if (err == 0) {
+    if (err == 0 && !*null) {
         const size_t n = ox_strlen(end.dir);
         g_real = ox_strmerger(3, end.dir, end.dir[n - 1] == '/' ? "" : "/", end.name);
         g_dir = end.dir;
@@ -529,7 +538,13 @@ void ox_history_init(t_list **env)
     bool named;
     if (!ox_history_path(env, &named) || g_file == nullptr)
         return;
-    int err = ox_history_resolve();
+    bool null = false;
+    int err = ox_history_resolve(&null);
+    // /dev/null, the usual way to keep none: no file, as an empty name.
+    if (err == 0 && null) {
+        ox_history_off(0);
+        return;
+    }
     if (err == 0)
         err = ox_history_load();
     // Without a home directory (nobody's is /nonexistent) there is no file,

@@ -8,8 +8,9 @@
 // Called once at start-up when standard input is a terminal, with the
 // environment the shell was started with. The file is TINDLE_HISTFILE, else
 // $HOME/.tindle_history; an empty TINDLE_HISTFILE (or no HOME, or a HOME
-// that does not exist) means none. Its links are followed to the file
-// itself. Its last TINDLE_HISTSIZE lines (1000 when that is not a plain
+// that does not exist, or a name that leads to /dev/null) means none. Its
+// links are followed to the file itself, none that another user planted in
+// a sticky directory. Its last TINDLE_HISTSIZE lines (1000 when that is not a plain
 // number) are loaded, and the file is cut back to them under its lock. A
 // file that cannot be read or written costs one "tindle: history: PATH:
 // REASON" and the history stays in memory.

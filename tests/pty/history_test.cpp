@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace
@@ -69,6 +70,50 @@ TEST(History, TheFileCanBeNamedElsewhereOrTurnedOff)
     EXPECT_FALSE(exists(home.file()));
     EXPECT_EQ(recalled({"HOME=" + home.dir, "TINDLE_HISTFILE="}, 1), "x");
     EXPECT_EQ(read_file(other), "echo elsewhere\necho elsewhereecho x\n");
+}
+
+// /dev/null is the usual way to keep no history, named or behind the usual name's link: as the
+// empty name, no file and nothing said, and the lines still recalled in the session.
+TEST(History, AFileThatIsDevNullKeepsNoFileAndSaysNothing)
+{
+    const struct {
+        std::string what;
+        std::string named; // TINDLE_HISTFILE under the home directory ("/..." as it is); "" for none
+        std::vector<std::pair<std::string, std::string>> links; // name under home -> text
+    } rows[] = {
+        {"named", "/dev/null", {}},
+        {"the usual name a link to it", "", {{".tindle_history", "/dev/null"}}},
+        {"through two links", "", {{".tindle_history", "next"}, {"next", "/dev/null"}}},
+        {"a named link to it", "nulled", {{"nulled", "../../../../../../../../../dev/null"}}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        Home home;
+        for (const auto &[name, text] : row.links)
+            ASSERT_EQ(symlink(text.c_str(), (home.dir + "/" + name).c_str()), 0);
+        std::vector<std::string> env = {"HOME=" + home.dir};
+        if (!row.named.empty())
+            env.push_back("TINDLE_HISTFILE=" +
+                          (row.named[0] == '/' ? row.named : home.dir + "/" + row.named));
+        const std::set<std::string> before = names_in(home.dir);
+        {
+            ptyt::Session s(env, home.dir);
+            const std::string prompt = home.dir + "$ ";
+            ASSERT_TRUE(s.expect(prompt));
+            EXPECT_EQ(s.screen(), prompt);
+            ASSERT_TRUE(run_line(s, "echo one", prompt));
+            ASSERT_TRUE(run_line(s, "echo two", prompt));
+            EXPECT_EQ(recall_in(s, prompt, 2), "oneecho x");
+            s.send(kCtrlD);
+            EXPECT_EQ(s.wait_exit(), 0);
+            EXPECT_EQ(count(s.screen(), "tindle:"), 0u) << ptyt::visible(s.screen());
+        }
+        EXPECT_EQ(names_in(home.dir), before);
+        for (const auto &[name, text] : row.links)
+            EXPECT_EQ(link_text(home.dir + "/" + name), text);
+        EXPECT_TRUE(S_ISCHR(status_of("/dev/null").st_mode));
+        EXPECT_EQ(read_file("/dev/null"), "");
+    }
 }
 
 // A relative name is taken from where the shell started: a cd does not move the file.
@@ -197,6 +242,8 @@ TEST(History, AFileThatCannotServeCostsOneWarningAndTheSessionGoesOn)
         {"below a plain file", "plain/hist", ENOTDIR},
         {"in a missing directory", "missing/hist", ENOENT},
         {"not a regular file", "fifo", EINVAL},
+        {"a link to a FIFO", "to-fifo", EINVAL},
+        {"a link to a device other than /dev/null", "to-zero", EINVAL},
     };
     // Root reads and writes whatever the mode says.
     if (geteuid() != 0)
@@ -207,6 +254,8 @@ TEST(History, AFileThatCannotServeCostsOneWarningAndTheSessionGoesOn)
         mkdir((home.dir + "/dir").c_str(), 0700);
         write_file(home.dir + "/plain", "");
         mkfifo((home.dir + "/fifo").c_str(), 0600);
+        ASSERT_EQ(symlink("fifo", (home.dir + "/to-fifo").c_str()), 0);
+        ASSERT_EQ(symlink("/dev/zero", (home.dir + "/to-zero").c_str()), 0);
         write_file(home.dir + "/locked", "echo secret\n");
         chmod((home.dir + "/locked").c_str(), 0);
         const std::string path = home.dir + "/" + row.name;
@@ -217,6 +266,13 @@ TEST(History, AFileThatCannotServeCostsOneWarningAndTheSessionGoesOn)
         ASSERT_TRUE(run_line(s, "echo one", prompt));
         ASSERT_TRUE(run_line(s, "echo two", prompt));
         recall_then_end(s, 2, "one", prompt);
+        // Nothing was cut or renamed over what is there.
+        EXPECT_TRUE(S_ISFIFO(status_of(home.dir + "/fifo").st_mode));
+        EXPECT_EQ(link_text(home.dir + "/to-fifo"), "fifo");
+        EXPECT_EQ(link_text(home.dir + "/to-zero"), "/dev/zero");
+        EXPECT_TRUE(S_ISCHR(status_of("/dev/zero").st_mode));
+        EXPECT_EQ(names_in(home.dir), (std::set<std::string>{"dir", "plain", "fifo", "locked",
+                                                             "to-fifo", "to-zero"}));
     }
 }
 
