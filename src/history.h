@@ -18,7 +18,16 @@ void ox_history_init(t_list **env);
 
 // Puts line into the history, and at the end of the file at once, under the
 // file's lock, so that shells running side by side all keep their lines.
+// Where the lock stays taken (another process's), for two seconds at the
+// first time (one warning), the line waits in memory, and the lines after
+// it only try the lock, so that no prompt stalls again: the first that gets
+// it writes them all, in their order.
 void ox_history_add(const char *line);
+
+// At the end of a terminal session: the lines that still wait are written,
+// the lock awaited for two seconds once more, else a warning counts them.
+// Releases what the history file held.
+void ox_history_end(void);
 
 // The end of a history file that holds its last lines: a line is what lies
 // between line ends, less a carriage return before its end, and a blank one

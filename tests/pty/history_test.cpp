@@ -519,9 +519,9 @@ TEST(History, TheFileIsCutAndWrittenOnlyUnderItsLock)
 }
 
 // A lock that stays taken (a process stopped while it held it, or another user's that can read
-// the file) holds the shell for two seconds, then costs one warning: the lines are loaded, and
-// the file is neither cut nor written.
-TEST(History, ALockHeldTooLongCostsOneWarning)
+// the file) holds the shell for two seconds, then costs one warning: the lines are loaded, the
+// file is not cut, and the lines typed wait in memory until the lock is free.
+TEST(History, ALockHeldTooLongAtTheStartCostsOneWarningAndTheLinesWait)
 {
     Home home;
     const std::string five = echo_lines("l", 1, 5);
@@ -536,9 +536,88 @@ TEST(History, ALockHeldTooLongCostsOneWarning)
     ASSERT_TRUE(s.expect(prompt));
     ASSERT_TRUE(run_line(s, "echo one", prompt));
     // The two lines kept were loaded.
-    recall_then_end(s, 2, "l5", prompt);
+    EXPECT_EQ(recall_in(s, prompt, 2), "l5echo x");
     EXPECT_EQ(read_file(home.file()), five);
     close(held);
+    ASSERT_TRUE(run_line(s, "echo two", prompt));
+    EXPECT_EQ(read_file(home.file()), five + "echo one\necho l5echo x\necho two\n");
+    s.send(kCtrlD);
+    EXPECT_EQ(s.wait_exit(), 0);
+    EXPECT_EQ(count(s.screen(), "tindle: history:"), 1u) << ptyt::visible(s.screen());
+}
+
+// The lock taken in the middle of a session: the line waits, with one warning, and so do the
+// lines after it, each of which only tries the lock; once it is free, the next line writes
+// them all, in their order. A lock taken again later holds lines back without a word, and the
+// end writes them once it is free.
+TEST(History, LinesThatWaitForTheLockAreWrittenInOrderOnceItIsFree)
+{
+    Home home;
+    ptyt::Session s({"HOME=" + home.dir});
+    const std::string prompt = s.dir() + "$ ";
+    ASSERT_TRUE(s.expect(prompt));
+    ASSERT_TRUE(run_line(s, "echo one", prompt));
+    int held = open(home.file().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    s.send("echo two\r");
+    ASSERT_TRUE(
+        s.expect("tindle: history: " + home.file() + ": " + std::strerror(EWOULDBLOCK) + "\r\n"));
+    ASSERT_TRUE(s.expect("two\r\n"));
+    ASSERT_TRUE(s.expect(prompt));
+    ASSERT_TRUE(run_line(s, "echo three", prompt));
+    EXPECT_EQ(read_file(home.file()), "echo one\n");
+    close(held);
+    ASSERT_TRUE(run_line(s, "echo four", prompt));
+    EXPECT_EQ(read_file(home.file()), "echo one\necho two\necho three\necho four\n");
+
+    held = open(home.file().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    ASSERT_TRUE(run_line(s, "echo five", prompt));
+    EXPECT_EQ(read_file(home.file()), "echo one\necho two\necho three\necho four\n");
+    close(held);
+    s.send(kCtrlD);
+    EXPECT_EQ(s.wait_exit(), 0);
+    EXPECT_EQ(count(s.screen(), "tindle: history:"), 1u) << ptyt::visible(s.screen());
+    EXPECT_EQ(read_file(home.file()),
+              "echo one\necho two\necho three\necho four\necho five\n");
+}
+
+// Only the end waits for the lock again, as long as at the start: the lines that still wait
+// then are lost, and a warning says how many.
+TEST(History, LinesStillWaitingWhenTheShellEndsAreCounted)
+{
+    const struct {
+        std::vector<std::string> lines; // typed while the lock is held
+        std::string end;                // what ends the session
+        std::string lost;               // the warning's count
+    } rows[] = {
+        {{"echo two", "echo three"}, kCtrlD, "2 lines"},
+        {{}, "exit\r", "1 line"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.lost);
+        Home home;
+        write_file(home.file(), "echo one\n");
+        const int held = open(home.file().c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(flock(held, LOCK_EX), 0);
+        ptyt::Session s({"HOME=" + home.dir});
+        const std::string prompt = s.dir() + "$ ";
+        const std::string warning = "tindle: history: " + home.file() + ": ";
+        ASSERT_TRUE(s.expect(warning + std::strerror(EWOULDBLOCK) + "\r\n"));
+        ASSERT_TRUE(s.expect(prompt));
+        for (const auto &line : row.lines)
+            ASSERT_TRUE(run_line(s, line, prompt));
+        s.send(row.end);
+        EXPECT_TRUE(s.expect(warning + row.lost + " not written: " +
+                             std::strerror(EWOULDBLOCK) + "\r\n"));
+        EXPECT_EQ(s.wait_exit(), 0);
+        EXPECT_EQ(count(s.screen(), "tindle: history:"), 2u) << ptyt::visible(s.screen());
+        EXPECT_EQ(read_file(home.file()), "echo one\n");
+        close(held);
+    }
 }
 
 } // namespace
