@@ -27,8 +27,8 @@ struct s_walk {
 char *ox_follow_join(const char *dir, const char *name, size_t n)
 {
     char *part = ox_substr(name, 0, n);
-    char *joined = part != nullptr ? ox_strmerger(3, dir, dir[1] == '\0' ? "" : "/", part)
-                                   : nullptr;
+    char *joined =
+        part != nullptr ? ox_strmerger(3, dir, dir[1] == '\0' ? "" : "/", part) : nullptr;
     free(part);
     return joined;
 }

@@ -273,9 +273,9 @@ TEST(HistoryLinks, ADirectoryLinkAnotherUserPlantedInASharedDirectoryIsRefused)
         GTEST_SKIP() << "needs a second user: run as root";
     const struct {
         std::string what;
-        std::string named;   // TINDLE_HISTFILE, under home ("shared/..." in the shared directory)
-        bool by_other;       // the link shared/roots is nobody's, else the user's
-        bool shared_others;  // the shared directory itself is nobody's
+        std::string named;  // TINDLE_HISTFILE, under home ("shared/..." in the shared directory)
+        bool by_other;      // the link shared/roots is nobody's, else the user's
+        bool shared_others; // the shared directory itself is nobody's
         bool refused;
     } rows[] = {
         {"another user's link, the file's directory", "shared/roots/history", true, false, true},

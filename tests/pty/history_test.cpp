@@ -78,7 +78,7 @@ TEST(History, AFileThatIsDevNullKeepsNoFileAndSaysNothing)
 {
     const struct {
         std::string what;
-        std::string named; // TINDLE_HISTFILE under the home directory ("/..." as it is); "" for none
+        std::string named; // TINDLE_HISTFILE, under home ("/...": as it is); "" for none
         std::vector<std::pair<std::string, std::string>> links; // name under home -> text
     } rows[] = {
         {"named", "/dev/null", {}},
@@ -271,8 +271,8 @@ TEST(History, AFileThatCannotServeCostsOneWarningAndTheSessionGoesOn)
         EXPECT_EQ(link_text(home.dir + "/to-fifo"), "fifo");
         EXPECT_EQ(link_text(home.dir + "/to-zero"), "/dev/zero");
         EXPECT_TRUE(S_ISCHR(status_of("/dev/zero").st_mode));
-        EXPECT_EQ(names_in(home.dir), (std::set<std::string>{"dir", "plain", "fifo", "locked",
-                                                             "to-fifo", "to-zero"}));
+        EXPECT_EQ(names_in(home.dir),
+                  (std::set<std::string>{"dir", "plain", "fifo", "locked", "to-fifo", "to-zero"}));
     }
 }
 
@@ -580,8 +580,7 @@ TEST(History, LinesThatWaitForTheLockAreWrittenInOrderOnceItIsFree)
     s.send(kCtrlD);
     EXPECT_EQ(s.wait_exit(), 0);
     EXPECT_EQ(count(s.screen(), "tindle: history:"), 1u) << ptyt::visible(s.screen());
-    EXPECT_EQ(read_file(home.file()),
-              "echo one\necho two\necho three\necho four\necho five\n");
+    EXPECT_EQ(read_file(home.file()), "echo one\necho two\necho three\necho four\necho five\n");
 }
 
 // Only the end waits for the lock again, as long as at the start: the lines that still wait
@@ -611,8 +610,8 @@ TEST(History, LinesStillWaitingWhenTheShellEndsAreCounted)
         for (const auto &line : row.lines)
             ASSERT_TRUE(run_line(s, line, prompt));
         s.send(row.end);
-        EXPECT_TRUE(s.expect(warning + row.lost + " not written: " +
-                             std::strerror(EWOULDBLOCK) + "\r\n"));
+        EXPECT_TRUE(
+            s.expect(warning + row.lost + " not written: " + std::strerror(EWOULDBLOCK) + "\r\n"));
         EXPECT_EQ(s.wait_exit(), 0);
         EXPECT_EQ(count(s.screen(), "tindle: history:"), 2u) << ptyt::visible(s.screen());
         EXPECT_EQ(read_file(home.file()), "echo one\n");

@@ -43,10 +43,10 @@ TEST(Follow, EachPathEndsWhereTheKernelWouldTakeIt)
     fs::create_directories(scratch.dir / "d/sub");
     scratch.file("d/f", "", 0600);
     const std::vector<std::pair<std::string, std::string>> links = {
-        {"rel", "d/f"},          {"abs", root + "/d/f"},  {"up", "d/sub/../f"},
-        {"tosub", "d/sub"},      {"chain1", "chain2"},    {"chain2", "d/f"},
-        {"loop", "loop"},        {"dangling", "d/new"},   {"d/sub/back", "../../rel"},
-        {"slashed", "d/"},       {"todot", "."},
+        {"rel", "d/f"},     {"abs", root + "/d/f"}, {"up", "d/sub/../f"},
+        {"tosub", "d/sub"}, {"chain1", "chain2"},   {"chain2", "d/f"},
+        {"loop", "loop"},   {"dangling", "d/new"},  {"d/sub/back", "../../rel"},
+        {"slashed", "d/"},  {"todot", "."},
     };
     for (const auto &[name, text] : links)
         ASSERT_EQ(symlink(text.c_str(), (scratch.dir / name).c_str()), 0) << name;
@@ -69,7 +69,12 @@ TEST(Follow, EachPathEndsWhereTheKernelWouldTakeIt)
         // ".." after a link goes up from where the link led, as in the kernel.
         {"/tosub/../f", 0, "/d", "f", true, false, {"/tosub@", "/d", "/d/sub", "/d/f$"}},
         {"/chain1", 0, "/d", "f", true, false, {"/chain1@$", "/chain2@$", "/d", "/d/f$"}},
-        {"/d/sub/back", 0, "/d", "f", true, false,
+        {"/d/sub/back",
+         0,
+         "/d",
+         "f",
+         true,
+         false,
          {"/d", "/d/sub", "/d/sub/back@$", "/rel@$", "/d", "/d/f$"}},
         {"/dangling", 0, "/d", "new", false, false, {"/dangling@$", "/d"}},
         {"/d/new/", 0, "/d", "new", false, true, {"/d"}},
