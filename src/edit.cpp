@@ -1,28 +1,38 @@
 #include "edit.h"
 
+#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <sys/auxv.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "follow.h"
 #include "reader.h"
 #include "tindle.h"
 
 namespace
 {
 
-// Where the module is, from the build (CMakeLists.txt): the installed
-// directory relative to the binary directory, and the package's path. A
-// build that does not say, the fuzzer's, never loads it.
+// Where the module is, from the build (CMakeLists.txt): its path under the
+// configured prefix and in the package, both fixed when the shell is built,
+// the installed directory relative to the binary directory, and the build
+// directory, whose shell takes the module beside it. A build that does not
+// say, the fuzzer's, has none of them.
 #ifndef TINDLE_MODULE_NAME
 #define TINDLE_MODULE_NAME "readline.so"
-#define TINDLE_MODULE_FROM_BIN "../lib/tindle"
-#define TINDLE_MODULE_PACKAGED "/usr/lib/tindle/readline.so"
+#define TINDLE_MODULE_FROM_BIN ""
+#define TINDLE_MODULE_INSTALLED ""
+#define TINDLE_MODULE_PACKAGED ""
+#define TINDLE_BUILD_DIR ""
 #endif
 constexpr char kModuleName[] = TINDLE_MODULE_NAME;
 constexpr char kModuleFromBin[] = TINDLE_MODULE_FROM_BIN;
+constexpr char kModuleInstalled[] = TINDLE_MODULE_INSTALLED;
 constexpr char kModulePackaged[] = TINDLE_MODULE_PACKAGED;
+constexpr char kBuildDir[] = TINDLE_BUILD_DIR;
 
 const t_edit_table *g_table = nullptr;
 bool g_tried = false;
@@ -31,28 +41,123 @@ bool g_tried = false;
 volatile sig_atomic_t g_reading = 0;
 const char *volatile g_prompt = nullptr;
 
-// Loads the module at path. 0; or 1 after the message.
-int ox_edit_open(const char *path)
+// What a path to the module came to: nothing there, a module that cannot
+// serve, or one found (and then loaded).
+enum e_module { kModuleAbsent, kModuleFailed, kModuleFound };
+
+// Why a walk to the module stopped: the name another user can change.
+struct s_module_walk {
+    char *culprit;
+};
+
+// Root's, or the user's: in a setuid shell its effective user, never the
+// one who started it.
+bool ox_module_owner(uid_t uid)
 {
-    void *module = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) {
-        ox_eprintf("tindle: readline: %s\n", dlerror());
-        return 1;
+    return uid == 0 || uid == geteuid();
+}
+
+// Every name on the way to the module, and the module, must be root's or the
+// user's, in a directory no one else may write; a sticky one (/tmp) is
+// passed to a name of root's or the user's, as the kernel's
+// fs.protected_symlinks reasons. The module itself is a regular file no one
+// else may write.
+int ox_module_judge(const char *at, const struct stat *dir, const struct stat *entry, bool last,
+                    void *ctx)
+{
+    auto *walk = static_cast<s_module_walk *>(ctx);
+    const mode_t others = S_IWGRP | S_IWOTH;
+    const bool dir_open = (dir->st_mode & others) != 0 && (dir->st_mode & S_ISVTX) == 0;
+    const bool file_open = last && !S_ISLNK(entry->st_mode) && (entry->st_mode & others) != 0;
+    if (!ox_module_owner(dir->st_uid) || dir_open) {
+        size_t end = ox_strlen(at);
+        while (end > 1 && at[end - 1] != '/')
+            end--;
+        walk->culprit = ox_substr(at, 0, end > 1 ? end - 1 : 1);
+    } else if (!ox_module_owner(entry->st_uid) || file_open) {
+        walk->culprit = ox_strdup(at);
+    } else {
+        return 0;
     }
-    void *getter = dlsym(module, TINDLE_EDIT_TABLE_SYMBOL);
-    if (getter == nullptr) {
-        ox_eprintf("tindle: readline: %s\n", dlerror());
+    return walk->culprit != nullptr ? EACCES : ENOMEM;
+}
+
+// The line that says why the module was not loaded, owned by the caller.
+char *ox_module_failure(const char *path, const char *why, const char *detail)
+{
+    char *line = ox_strmerger(6, "tindle: readline: ", path, ": ", why, detail, "\n");
+    if (line == nullptr)
+        ox_malloc_failed();
+    return line;
+}
+
+// Follows path to the module, every name on the way put to the judge: its
+// real path in *real, or the line that says why it cannot serve in *line.
+e_module ox_module_find(const char *path, char **real, char **line)
+{
+    s_module_walk walk = {nullptr};
+    t_followed end;
+    const int err = ox_follow(path, ox_module_judge, &walk, &end);
+    e_module found = kModuleFailed;
+    if (err == ENOENT || err == ENOTDIR || (err == 0 && !end.exists))
+        found = kModuleAbsent;
+    else if (err == EACCES && walk.culprit != nullptr)
+        *line = ox_module_failure(path, "refused: another user can change ", walk.culprit);
+    else if (err != 0)
+        *line = ox_module_failure(path, "cannot open shared object file: ", ox_strerror(err));
+    else if (!S_ISREG(end.st.st_mode))
+        *line = ox_module_failure(path, "refused: ", "not a regular file");
+    else if ((*real = ox_strmerger(3, end.dir, end.dir[1] == '\0' ? "" : "/", end.name)) == nullptr)
+        ox_malloc_failed();
+    else
+        found = kModuleFound;
+    ox_follow_free(&end);
+    free(walk.culprit);
+    return found;
+}
+
+// Loads the module at real, the path that path led to. Null; or the line
+// that says why it cannot serve.
+char *ox_module_load(const char *real, const char *path)
+{
+    void *module = dlopen(real, RTLD_NOW | RTLD_LOCAL);
+    void *getter = module != nullptr ? dlsym(module, TINDLE_EDIT_TABLE_SYMBOL) : nullptr;
+    const t_edit_table *table =
+        getter != nullptr ? reinterpret_cast<t_edit_table_getter *>(getter)() : nullptr;
+    if (table != nullptr && table->size == sizeof(t_edit_table)) {
+        g_table = table;
+        return nullptr;
+    }
+    char *line;
+    if (getter != nullptr) {
+        line = ox_module_failure(path, "made for another build of tindle", "");
+    } else {
+        const char *why = dlerror();
+        line = ox_strmerger(3, "tindle: readline: ", why != nullptr ? why : path, "\n");
+    }
+    if (module != nullptr)
         dlclose(module);
-        return 1;
-    }
-    const t_edit_table *table = reinterpret_cast<t_edit_table_getter *>(getter)();
-    if (table == nullptr || table->size != sizeof(t_edit_table)) {
-        ox_eprintf("tindle: readline: %s: made for another build of tindle\n", path);
-        dlclose(module);
-        return 1;
-    }
-    g_table = table;
-    return 0;
+    return line;
+}
+
+// Loads the module at path, once every name on the way to it is root's or
+// the user's: it is loaded by its real path, which no one else can change.
+// On failure *failure is the line that says why, when none is kept yet.
+e_module ox_edit_open(const char *path, char **failure)
+{
+    char *real = nullptr;
+    char *line = nullptr;
+    const e_module found = ox_module_find(path, &real, &line);
+    if (found == kModuleFound)
+        line = ox_module_load(real, path);
+    free(real);
+    if (found == kModuleAbsent || g_table != nullptr)
+        return found;
+    if (*failure == nullptr)
+        *failure = line;
+    else
+        free(line);
+    return kModuleFailed;
 }
 
 // The module's paths from the binary's directory dir (with its last '/'):
@@ -210,25 +315,61 @@ int ox_edit_load(void)
     if (g_tried)
         return g_table == nullptr;
     g_tried = true;
+    if (*kModuleInstalled == '\0')
+        return 1;
+    // Where to look: under the configured prefix first, then the installed
+    // layout around the binary (a later --prefix) and beside it (a copy),
+    // then the package's path. The build tree's shell takes its own build's,
+    // beside it. In secure mode (setuid, setgid, capabilities) only the paths
+    // fixed when the shell was built: whoever starts it chooses where its
+    // binary seems to be, and what lies around it.
+    const char *paths[4] = {};
+    size_t count = 0;
+    char *layout = nullptr;
+    char *beside = nullptr;
+    bool build_tree = false;
     char exe[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe);
-    if (n <= 0 || static_cast<size_t>(n) >= sizeof exe)
-        return ox_edit_open(kModulePackaged);
-    size_t dir = static_cast<size_t>(n);
-    while (dir > 0 && exe[dir - 1] != '/')
-        dir--;
-    exe[dir] = '\0';
-    char *installed = ox_edit_installed(exe);
-    char *beside = ox_strjoin(exe, kModuleName);
-    int failed = 1;
-    if (installed == nullptr || beside == nullptr)
-        ox_malloc_failed();
-    else if (access(installed, F_OK) != 0 && access(beside, F_OK) == 0)
-        failed = ox_edit_open(beside);
-    else
-        failed = ox_edit_open(installed);
-    ox_freer_ultimate(2, installed, beside);
-    return failed;
+    const ssize_t n = getauxval(AT_SECURE) != 0 ? -1 : readlink("/proc/self/exe", exe, sizeof exe);
+    if (n > 0 && static_cast<size_t>(n) < sizeof exe) {
+        size_t dir = static_cast<size_t>(n);
+        while (dir > 1 && exe[dir - 1] != '/')
+            dir--;
+        exe[dir] = '\0';
+        beside = ox_strjoin(exe, kModuleName);
+        layout = *kModuleFromBin != '\0' ? ox_edit_installed(exe) : ox_strdup("");
+        if (beside == nullptr || layout == nullptr) {
+            ox_freer_ultimate(2, layout, beside);
+            ox_malloc_failed();
+            return 1;
+        }
+        exe[dir > 1 ? dir - 1 : dir] = '\0';
+        build_tree = *kBuildDir != '\0' && ox_strcmp(exe, kBuildDir) == 0;
+    }
+    if (!build_tree)
+        paths[count++] = kModuleInstalled;
+    if (layout != nullptr && !build_tree)
+        paths[count++] = layout;
+    if (beside != nullptr)
+        paths[count++] = beside;
+    if (!build_tree && ox_strcmp(kModulePackaged, kModuleInstalled) != 0)
+        paths[count++] = kModulePackaged;
+    // The first that loads; else the first that cannot serve says why, or
+    // the place most looked for says that nothing is there.
+    char *failure = nullptr;
+    bool failed = false;
+    for (size_t i = 0; i < count && g_table == nullptr; i++)
+        if (*paths[i] != '\0' && ox_edit_open(paths[i], &failure) == kModuleFailed)
+            failed = true;
+    const char *missed = build_tree                             ? beside
+                         : layout != nullptr && *layout != '\0' ? layout
+                                                                : paths[0];
+    if (g_table == nullptr && failure != nullptr)
+        ox_eprintf("%s", failure);
+    else if (g_table == nullptr && !failed)
+        ox_eprintf("tindle: readline: %s: cannot open shared object file: %s\n", missed,
+                   ox_strerror(ENOENT));
+    ox_freer_ultimate(3, failure, layout, beside);
+    return g_table == nullptr;
 }
 
 const t_edit_table *ox_edit(void)

@@ -8,10 +8,15 @@
 #include "edit_table.h"
 
 // Loads the Readline module, once, at the start of a terminal session and
-// before anything touches Readline. It is looked for next to where the
-// shell's binary is (never through the environment): in the installed
-// layout, then beside it, as in the build tree. 0; or 1 after "tindle:
-// readline: REASON", and the session goes on without Readline.
+// before anything touches Readline. It is looked for (never through the
+// environment) under the prefix configured when the shell was built, then
+// in the installed layout around the shell's binary and beside it, then at
+// the package's path; the build tree's shell beside it; in secure mode
+// (setuid) at the two fixed paths alone. A module that another user could
+// have put there (a name on its path, from /, that is not root's or the
+// user's, or that others may write, but for a sticky directory such as /tmp
+// passed to a name of root's or the user's) is never loaded. 0; or 1 after
+// "tindle: readline: REASON", and the session goes on without Readline.
 int ox_edit_load(void);
 // Readline's table; null where it is not loaded (no terminal, or no module).
 const t_edit_table *ox_edit(void);

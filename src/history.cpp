@@ -9,17 +9,17 @@
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "edit.h"
 #include "env.h"
+#include "follow.h"
 
 namespace
 {
 
 constexpr int kDefaultSize = 1000;
-// Links followed from the name to the file, as many as the kernel follows.
-constexpr int kMaxLinks = 40;
 // How long another holder of the file's lock is waited for.
 constexpr long long kLockWaitNs = 2000000000LL;
 // The first read from the end of the file: this much per line kept (most lines are
@@ -43,6 +43,16 @@ char *g_name = nullptr;
 char *g_real = nullptr;
 int g_size = kDefaultSize;
 
+// The lines that the lock kept out of the file, in their order, each with its
+// end, from g_wait + 1: the byte before them takes the end a last line of the
+// file may lack. Once a wait for the lock has run out, a line only tries it,
+// so that no prompt stalls again; the end of the shell waits once more.
+char *g_wait = nullptr;
+size_t g_wait_len = 0;
+size_t g_wait_cap = 0;
+int g_wait_lines = 0;
+bool g_only_try = false;
+
 // Digits only; anything else (empty, a sign, a letter) keeps the default,
 // and a number too large for an int keeps as many lines as an int counts.
 int ox_history_size(const char *text)
@@ -59,13 +69,16 @@ int ox_history_size(const char *text)
     return n < INT_MAX ? static_cast<int>(n) : INT_MAX;
 }
 
-// The file stops taking lines, after its one message when err is not 0.
+// The file stops taking lines, after its one message when err is not 0; the
+// lines that waited for it are dropped.
 void ox_history_off(int err)
 {
     if (err != 0)
         ox_eprintf("tindle: history: %s: %s\n", g_file, ox_strerror(err));
-    ox_freer_ultimate(4, g_file, g_dir, g_name, g_real);
-    g_file = g_dir = g_name = g_real = nullptr;
+    ox_freer_ultimate(5, g_file, g_dir, g_name, g_real, g_wait);
+    g_file = g_dir = g_name = g_real = g_wait = nullptr;
+    g_wait_len = g_wait_cap = 0;
+    g_wait_lines = 0;
 }
 
 // Sets g_file to the file's name, made absolute so that a cd does not move
@@ -119,89 +132,51 @@ bool ox_history_trusted(const struct stat *dir, uid_t owner)
     return (dir->st_mode & shared) != shared || owner == geteuid() || owner == dir->st_uid;
 }
 
-// The file is name in the directory dir: sets g_dir to the directory's real
-// path, g_name and g_real. 0, or the errno.
-int ox_history_place(const char *dir, const char *name)
+// Asked of every name met on the way to the file: a link, and the file
+// itself, must be trusted where they are.
+int ox_history_judge(const char *at, const struct stat *dir, const struct stat *entry, bool last,
+                     void *ctx)
 {
-    char *real = realpath(dir, nullptr);
-    if (real == nullptr)
-        return errno;
-    g_dir = ox_strdup(real);
-    free(real);
-    g_name = ox_strdup(name);
-    if (g_dir == nullptr || g_name == nullptr)
-        return ENOMEM;
-    const size_t n = ox_strlen(g_dir);
-    g_real = ox_strmerger(3, g_dir, g_dir[n - 1] == '/' ? "" : "/", g_name);
-    return g_real == nullptr ? ENOMEM : 0;
-}
-
-// *path, a link in the directory dir (its text up to the last '/'), becomes
-// what it points to, taken from dir when relative. 0, or the errno.
-int ox_history_follow(char **path, const char *dir)
-{
-    char text[PATH_MAX];
-    const ssize_t n = readlink(*path, text, sizeof text);
-    if (n < 0)
-        return errno;
-    if (static_cast<size_t>(n) == sizeof text)
-        return ENAMETOOLONG;
-    text[n] = '\0';
-    char *next = text[0] == '/' ? ox_strdup(text) : ox_strjoin(dir, text);
-    if (next == nullptr)
-        return ENOMEM;
-    free(*path);
-    *path = next;
+    (void)at;
+    (void)ctx;
+    if ((S_ISLNK(entry->st_mode) || last) && !ox_history_trusted(dir, entry->st_uid))
+        return EACCES;
     return 0;
 }
 
-// One step from path, in the directory dir: 0 with *follow when path is a
-// link to follow; 0 once the file is placed (it need not exist: a link to a
-// file not yet made makes it there, as bash does); else the errno.
-int ox_history_step(const char *path, const char *dir, bool *follow)
+// The null device, where the usual way of keeping no history sends it.
+bool ox_history_null(const struct stat *st)
 {
-    struct stat in;
-    struct stat st;
-    *follow = false;
-    const char *name = path + ox_history_base(path);
-    if (stat(dir, &in) != 0)
-        return errno;
-    if (*name == '\0')
-        return EISDIR;
-    if (lstat(path, &st) != 0)
-        return errno == ENOENT ? ox_history_place(dir, name) : errno;
-    if (!ox_history_trusted(&in, st.st_uid))
-        return EACCES;
-    if (S_ISLNK(st.st_mode)) {
-        *follow = true;
-        return 0;
-    }
-    if (S_ISDIR(st.st_mode))
-        return EISDIR;
-    // Anything but a regular file is refused before it is opened: a FIFO
-    // would hold the shell.
-    if (!S_ISREG(st.st_mode))
-        return EINVAL;
-    return ox_history_place(dir, name);
+    return S_ISCHR(st->st_mode) && st->st_rdev == makedev(1, 3);
 }
 
-// Follows g_file through its links, each taken from its own directory, to
-// the file itself. 0, or the errno.
-int ox_history_resolve(void)
+// Follows g_file through its links to the file itself (it need not exist: a
+// link to a file not yet made makes it there, as bash does), and sets g_dir,
+// g_name and g_real; *null instead when it is the null device. 0, or the
+// errno.
+int ox_history_resolve(bool *null)
 {
-    char *path = ox_strdup(g_file);
-    int err = path == nullptr ? ENOMEM : 0;
-    for (int links = 0; err == 0; links++) {
-        char *dir = ox_substr(path, 0, ox_history_base(path));
-        bool follow = false;
-        err = dir == nullptr ? ENOMEM : ox_history_step(path, dir, &follow);
-        if (err == 0 && follow)
-            err = links < kMaxLinks ? ox_history_follow(&path, dir) : ELOOP;
-        free(dir);
-        if (!follow)
-            break;
+    t_followed end;
+    int err = ox_follow(g_file, ox_history_judge, nullptr, &end);
+    if (err != 0)
+        return err;
+    *null = end.exists && ox_history_null(&end.st);
+    if (end.slash || (end.exists && S_ISDIR(end.st.st_mode)))
+        err = EISDIR;
+    // Anything but a regular file is refused before it is opened: a FIFO
+    // would hold the shell.
+    else if (end.exists && !*null && !S_ISREG(end.st.st_mode))
+        err = EINVAL;
+    if (err == 0 && !*null) {
+        const size_t n = ox_strlen(end.dir);
+        g_real = ox_strmerger(3, end.dir, end.dir[n - 1] == '/' ? "" : "/", end.name);
+        g_dir = end.dir;
+        g_name = end.name;
+        end.dir = end.name = nullptr;
+        if (g_real == nullptr)
+            err = ENOMEM;
     }
-    free(path);
+    ox_follow_free(&end);
     return err;
 }
 
@@ -224,11 +199,12 @@ long long ox_history_now(void)
 }
 
 // Takes fd's lock for this shell alone, waiting for another holder up to
-// kLockWaitNs. 0, or the errno: EWOULDBLOCK when the lock stayed taken. A
-// file system without locks has the file without.
-int ox_history_lock(int fd)
+// kLockWaitNs when wait is set, else trying once. 0, or the errno:
+// EWOULDBLOCK when the lock stayed taken. A file system without locks has
+// the file without.
+int ox_history_lock(int fd, bool wait)
 {
-    const long long end = ox_history_now() + kLockWaitNs;
+    const long long end = ox_history_now() + (wait ? kLockWaitNs : 0);
     struct timespec pause = {0, 1000000};
     while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == ENOLCK || errno == EOPNOTSUPP)
@@ -245,12 +221,12 @@ int ox_history_lock(int fd)
 }
 
 // Opens the file with flags, never through a link and never anything but a
-// regular file, and locks it: the descriptor, with the file's status once
-// locked in *st; else -1. *err: 0, or why it failed. When the lock stays
-// taken, the descriptor comes without it and *err is EWOULDBLOCK. A file
-// that another shell replaced while the lock was awaited (its cut) is
-// opened anew.
-int ox_history_open(int flags, struct stat *st, int *err)
+// regular file, and locks it (wait: as ox_history_lock): the descriptor,
+// with the file's status once locked in *st; else -1. *err: 0, or why it
+// failed. When the lock stays taken, the descriptor comes without it and
+// *err is EWOULDBLOCK. A file that another shell replaced while the lock
+// was awaited (its cut) is opened anew.
+int ox_history_open(int flags, bool wait, struct stat *st, int *err)
 {
     for (int tries = 0; tries < kReopenTries; tries++) {
         struct stat now;
@@ -267,7 +243,7 @@ int ox_history_open(int flags, struct stat *st, int *err)
             *err = errno;
             return -1;
         }
-        *err = ox_history_lock(fd);
+        *err = ox_history_lock(fd, wait);
         if (*err == 0 || *err == EWOULDBLOCK) {
             if (fstat(fd, st) != 0)
                 *err = errno;
@@ -487,7 +463,7 @@ int ox_history_load(void)
         return errno;
     struct stat st;
     int err;
-    fd = ox_history_open(O_RDWR, &st, &err);
+    fd = ox_history_open(O_RDWR, true, &st, &err);
     if (fd < 0)
         return err;
     t_history_tail tail;
@@ -503,37 +479,78 @@ int ox_history_load(void)
     return err;
 }
 
-// Adds line and its end to the file, under its lock. A last line without its
-// end (a full disk, a crash) gets one first, so that this line stays one.
-// 0, or the errno.
-int ox_history_append(const char *line)
+// Adds the n bytes from text + 1, whole lines with their ends, to the file
+// in one write, under its lock (wait: as ox_history_lock). A last line
+// without its end (a full disk, a crash) gets one first, at text[0], so that
+// these lines stay whole. 0, or the errno: EWOULDBLOCK when the lock stayed
+// taken, and nothing is written.
+int ox_history_append(char *text, size_t n, bool wait)
 {
     struct stat st;
     int err;
-    const int fd = ox_history_open(O_RDWR | O_APPEND, &st, &err);
+    const int fd = ox_history_open(O_RDWR | O_APPEND, wait, &st, &err);
     if (fd < 0)
         return err;
     char last = '\n';
     if (err == 0 && st.st_size > 0 && pread(fd, &last, 1, st.st_size - 1) < 0)
         err = errno;
-    const size_t n = ox_strlen(line);
+    // One write: where the file has no locks, lines still never mix.
+    text[0] = '\n';
     const size_t lead = last == '\n' ? 0 : 1;
-    const size_t total = lead + n + 1;
+    if (err == 0 && ox_write_all(fd, text + 1 - lead, n + lead) != n + lead)
+        err = errno;
+    close(fd);
+    return err;
+}
+
+// Puts the line of n bytes at line, and its end, behind the lines that wait.
+// 0, or ENOMEM.
+int ox_history_hold(const char *line, size_t n)
+{
+    const size_t used = g_wait != nullptr ? g_wait_len + 1 : 0;
+    if (ox_reserve(&g_wait, used, &g_wait_cap, g_wait_len + n + 2) != 0)
+        return ENOMEM;
+    ox_memcpy(g_wait + 1 + g_wait_len, line, n);
+    g_wait[1 + g_wait_len + n] = '\n';
+    g_wait_len += n + 1;
+    g_wait_lines++;
+    return 0;
+}
+
+// The waiting lines are in the file.
+void ox_history_held_out(void)
+{
+    free(g_wait);
+    g_wait = nullptr;
+    g_wait_len = g_wait_cap = 0;
+    g_wait_lines = 0;
+}
+
+// The lock stayed taken: from now on no line waits for it, and the first
+// time says so.
+void ox_history_lock_taken(void)
+{
+    if (!g_only_try)
+        ox_eprintf("tindle: history: %s: %s\n", g_file, ox_strerror(EWOULDBLOCK));
+    g_only_try = true;
+}
+
+// Adds line and its end to the file, where no line waits: from the stack
+// when short. A line the lock keeps out waits. 0, or the errno.
+int ox_history_write(const char *line)
+{
+    const size_t n = ox_strlen(line);
     char small[kLineBuffer];
-    char *text = total <= sizeof small ? small : static_cast<char *>(malloc(total));
-    if (err == 0 && text == nullptr)
+    char *text = n + 2 <= sizeof small ? small : static_cast<char *>(malloc(n + 2));
+    if (text == nullptr)
+        return ENOMEM;
+    ox_memcpy(text + 1, line, n);
+    text[n + 1] = '\n';
+    int err = ox_history_append(text, n + 1, !g_only_try);
+    if (err == EWOULDBLOCK && ox_history_hold(line, n) != 0)
         err = ENOMEM;
-    if (err == 0) {
-        // One write: where the file has no locks, lines still never mix.
-        text[0] = '\n';
-        ox_memcpy(text + lead, line, n);
-        text[total - 1] = '\n';
-        if (ox_write_all(fd, text, total) != total)
-            err = errno;
-    }
     if (text != small)
         free(text);
-    close(fd);
     return err;
 }
 
@@ -576,9 +593,21 @@ void ox_history_init(t_list **env)
     bool named;
     if (!ox_history_path(env, &named) || g_file == nullptr)
         return;
-    int err = ox_history_resolve();
+    bool null = false;
+    int err = ox_history_resolve(&null);
+    // /dev/null, the usual way to keep none: no file, as an empty name.
+    if (err == 0 && null) {
+        ox_history_off(0);
+        return;
+    }
     if (err == 0)
         err = ox_history_load();
+    // The lines are loaded; the file is cut at a later start, and the lines
+    // typed wait for the lock.
+    if (err == EWOULDBLOCK) {
+        ox_history_lock_taken();
+        return;
+    }
     // Without a home directory (nobody's is /nonexistent) there is no file,
     // and nothing to say, as in bash; a file the user named is missed.
     if (err != 0)
@@ -590,7 +619,29 @@ void ox_history_add(const char *line)
     ox_edit_add_history(line);
     if (g_real == nullptr || g_size == 0)
         return;
-    const int err = ox_history_append(line);
-    if (err != 0)
+    int err;
+    if (g_wait_lines == 0) {
+        err = ox_history_write(line);
+    } else {
+        err = ox_history_hold(line, ox_strlen(line));
+        if (err == 0)
+            err = ox_history_append(g_wait, g_wait_len, false);
+        if (err == 0)
+            ox_history_held_out();
+    }
+    if (err == EWOULDBLOCK)
+        ox_history_lock_taken();
+    else if (err != 0)
         ox_history_off(err);
+}
+
+void ox_history_end(void)
+{
+    if (g_real != nullptr && g_wait_lines > 0) {
+        const int err = ox_history_append(g_wait, g_wait_len, true);
+        if (err != 0)
+            ox_eprintf("tindle: history: %s: %d line%s not written: %s\n", g_file, g_wait_lines,
+                       g_wait_lines == 1 ? "" : "s", ox_strerror(err));
+    }
+    ox_history_off(0);
 }

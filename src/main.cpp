@@ -82,8 +82,10 @@ int main(int ac, char **av, char **env)
         free(data.env);
         // Only a terminal session has a history: elsewhere the call would only
         // fault Readline's pages in.
-        if (ox_interactive())
+        if (ox_interactive()) {
+            ox_history_end();
             ox_edit_clear_history();
+        }
     } else {
         data.exit_code = 1;
     }

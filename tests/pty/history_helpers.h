@@ -4,6 +4,7 @@
 
 #include "terminal.h"
 
+#include "other_user.h"
 #include "scratch.h"
 
 #include <gtest/gtest.h>
@@ -33,9 +34,10 @@ using ptyt::run_line;
 inline const char *const kUp = "\x1b[A";
 inline const char *const kCtrlD = "\x04";
 
-// The user the tests become, through a fork, to be someone else than the shell's user.
-constexpr uid_t kNobody = 65534;
-constexpr gid_t kNogroup = 65534;
+using other::as_nobody;
+using other::kNobody;
+using other::kNogroup;
+using other::setpriv_program;
 
 // A home directory that outlives the sessions started in it.
 struct Home {
@@ -175,26 +177,6 @@ inline void recall_then_end(ptyt::Session &s, int ups, const std::string &output
     s.send(kCtrlD);
     EXPECT_EQ(s.wait_exit(), 0);
     EXPECT_EQ(count(s.screen(), "tindle: history:"), 1u) << ptyt::visible(s.screen());
-}
-
-// Runs `what` in a forked child that has become nobody; true when it returned true there.
-inline bool as_nobody(const std::function<bool()> &what)
-{
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const bool ok =
-            setgroups(0, nullptr) == 0 && setgid(kNogroup) == 0 && setuid(kNobody) == 0 && what();
-        _exit(ok ? 0 : 1);
-    }
-    int ws;
-    return pid > 0 && waitpid(pid, &ws, 0) == pid && WIFEXITED(ws) && WEXITSTATUS(ws) == 0;
-}
-
-// The program that starts the shell as nobody, when the tests run as root and have it.
-inline const char *setpriv_program()
-{
-    const char *path = "/usr/bin/setpriv";
-    return geteuid() == 0 && access(path, X_OK) == 0 ? path : nullptr;
 }
 
 } // namespace histt

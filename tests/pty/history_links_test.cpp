@@ -263,6 +263,73 @@ TEST(HistoryLinks, WhatAnotherUserPlantedInASharedDirectoryIsRefused)
     }
 }
 
+// The same holds for every link met on the way, in the directory part too: another user's
+// link in the shared directory to a directory of the user's would send the user's lines into
+// a file there, and cut it. The kernel's rule for such links: followed only when the follower
+// or the directory's owner made them.
+TEST(HistoryLinks, ADirectoryLinkAnotherUserPlantedInASharedDirectoryIsRefused)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs a second user: run as root";
+    const struct {
+        std::string what;
+        std::string named;  // TINDLE_HISTFILE, under home ("shared/..." in the shared directory)
+        bool by_other;      // the link shared/roots is nobody's, else the user's
+        bool shared_others; // the shared directory itself is nobody's
+        bool refused;
+    } rows[] = {
+        {"another user's link, the file's directory", "shared/roots/history", true, false, true},
+        {"another user's link further up", "shared/roots/mine/history", true, false, true},
+        {"another user's link reached through the user's own", "own/history", true, false, true},
+        {"the user's own link", "shared/roots/history", false, false, false},
+        {"a link of the shared directory's owner", "shared/roots/history", true, true, false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        Home home;
+        const std::string shared = shared_dir(home);
+        if (row.shared_others) {
+            ASSERT_EQ(chown(shared.c_str(), kNobody, kNogroup), 0);
+        }
+        // A directory of the user's with a history of five lines.
+        const std::string target = home.dir + "/mine";
+        mkdir(target.c_str(), 0700);
+        const std::string five = echo_lines("l", 1, 5);
+        const std::string file = target + "/history";
+        write_file(file, five);
+        chmod(file.c_str(), 0600);
+        const std::string roots = shared + "/roots";
+        const std::string link_to = row.named == "shared/roots/mine/history" ? home.dir : target;
+        const auto plant = [&] { return symlink(link_to.c_str(), roots.c_str()) == 0; };
+        ASSERT_TRUE(row.by_other ? as_nobody(plant) : plant());
+        ASSERT_EQ(symlink(roots.c_str(), (home.dir + "/own").c_str()), 0);
+        const std::string named = home.dir + "/" + row.named;
+
+        ptyt::Session s({"HOME=" + home.dir, "TINDLE_HISTFILE=" + named, "TINDLE_HISTSIZE=2"},
+                        home.dir);
+        const std::string prompt = home.dir + "$ ";
+        if (row.refused) {
+            ASSERT_TRUE(
+                s.expect("tindle: history: " + named + ": " + std::strerror(EACCES) + "\r\n"));
+        }
+        ASSERT_TRUE(s.expect(prompt));
+        ASSERT_TRUE(run_line(s, "echo one", prompt));
+        if (row.refused) {
+            // Nothing of the file behind the link was recalled, nor written.
+            recall_then_end(s, 2, "one", prompt);
+            EXPECT_EQ(read_file(file), five);
+        } else {
+            EXPECT_EQ(recall_in(s, prompt, 2), "l5echo x");
+            s.send(kCtrlD);
+            EXPECT_EQ(s.wait_exit(), 0);
+            EXPECT_EQ(count(s.screen(), "tindle: history:"), 0u) << ptyt::visible(s.screen());
+            EXPECT_EQ(read_file(file), "echo l4\necho l5\necho one\necho l5echo x\n");
+        }
+        EXPECT_EQ(names_in(target), std::set<std::string>{"history"});
+        EXPECT_EQ(link_text(roots), link_to);
+    }
+}
+
 // The cut file is the same file to its user: its owner, its mode, and every name it has.
 TEST(HistoryLinks, TheCutKeepsTheFilesOwnerModeAndNames)
 {

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace
@@ -69,6 +70,50 @@ TEST(History, TheFileCanBeNamedElsewhereOrTurnedOff)
     EXPECT_FALSE(exists(home.file()));
     EXPECT_EQ(recalled({"HOME=" + home.dir, "TINDLE_HISTFILE="}, 1), "x");
     EXPECT_EQ(read_file(other), "echo elsewhere\necho elsewhereecho x\n");
+}
+
+// /dev/null is the usual way to keep no history, named or behind the usual name's link: as the
+// empty name, no file and nothing said, and the lines still recalled in the session.
+TEST(History, AFileThatIsDevNullKeepsNoFileAndSaysNothing)
+{
+    const struct {
+        std::string what;
+        std::string named; // TINDLE_HISTFILE, under home ("/...": as it is); "" for none
+        std::vector<std::pair<std::string, std::string>> links; // name under home -> text
+    } rows[] = {
+        {"named", "/dev/null", {}},
+        {"the usual name a link to it", "", {{".tindle_history", "/dev/null"}}},
+        {"through two links", "", {{".tindle_history", "next"}, {"next", "/dev/null"}}},
+        {"a named link to it", "nulled", {{"nulled", "../../../../../../../../../dev/null"}}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        Home home;
+        for (const auto &[name, text] : row.links)
+            ASSERT_EQ(symlink(text.c_str(), (home.dir + "/" + name).c_str()), 0);
+        std::vector<std::string> env = {"HOME=" + home.dir};
+        if (!row.named.empty())
+            env.push_back("TINDLE_HISTFILE=" +
+                          (row.named[0] == '/' ? row.named : home.dir + "/" + row.named));
+        const std::set<std::string> before = names_in(home.dir);
+        {
+            ptyt::Session s(env, home.dir);
+            const std::string prompt = home.dir + "$ ";
+            ASSERT_TRUE(s.expect(prompt));
+            EXPECT_EQ(s.screen(), prompt);
+            ASSERT_TRUE(run_line(s, "echo one", prompt));
+            ASSERT_TRUE(run_line(s, "echo two", prompt));
+            EXPECT_EQ(recall_in(s, prompt, 2), "oneecho x");
+            s.send(kCtrlD);
+            EXPECT_EQ(s.wait_exit(), 0);
+            EXPECT_EQ(count(s.screen(), "tindle:"), 0u) << ptyt::visible(s.screen());
+        }
+        EXPECT_EQ(names_in(home.dir), before);
+        for (const auto &[name, text] : row.links)
+            EXPECT_EQ(link_text(home.dir + "/" + name), text);
+        EXPECT_TRUE(S_ISCHR(status_of("/dev/null").st_mode));
+        EXPECT_EQ(read_file("/dev/null"), "");
+    }
 }
 
 // A relative name is taken from where the shell started: a cd does not move the file.
@@ -197,6 +242,8 @@ TEST(History, AFileThatCannotServeCostsOneWarningAndTheSessionGoesOn)
         {"below a plain file", "plain/hist", ENOTDIR},
         {"in a missing directory", "missing/hist", ENOENT},
         {"not a regular file", "fifo", EINVAL},
+        {"a link to a FIFO", "to-fifo", EINVAL},
+        {"a link to a device other than /dev/null", "to-zero", EINVAL},
     };
     // Root reads and writes whatever the mode says.
     if (geteuid() != 0)
@@ -207,6 +254,8 @@ TEST(History, AFileThatCannotServeCostsOneWarningAndTheSessionGoesOn)
         mkdir((home.dir + "/dir").c_str(), 0700);
         write_file(home.dir + "/plain", "");
         mkfifo((home.dir + "/fifo").c_str(), 0600);
+        ASSERT_EQ(symlink("fifo", (home.dir + "/to-fifo").c_str()), 0);
+        ASSERT_EQ(symlink("/dev/zero", (home.dir + "/to-zero").c_str()), 0);
         write_file(home.dir + "/locked", "echo secret\n");
         chmod((home.dir + "/locked").c_str(), 0);
         const std::string path = home.dir + "/" + row.name;
@@ -217,6 +266,13 @@ TEST(History, AFileThatCannotServeCostsOneWarningAndTheSessionGoesOn)
         ASSERT_TRUE(run_line(s, "echo one", prompt));
         ASSERT_TRUE(run_line(s, "echo two", prompt));
         recall_then_end(s, 2, "one", prompt);
+        // Nothing was cut or renamed over what is there.
+        EXPECT_TRUE(S_ISFIFO(status_of(home.dir + "/fifo").st_mode));
+        EXPECT_EQ(link_text(home.dir + "/to-fifo"), "fifo");
+        EXPECT_EQ(link_text(home.dir + "/to-zero"), "/dev/zero");
+        EXPECT_TRUE(S_ISCHR(status_of("/dev/zero").st_mode));
+        EXPECT_EQ(names_in(home.dir),
+                  (std::set<std::string>{"dir", "plain", "fifo", "locked", "to-fifo", "to-zero"}));
     }
 }
 
@@ -463,9 +519,9 @@ TEST(History, TheFileIsCutAndWrittenOnlyUnderItsLock)
 }
 
 // A lock that stays taken (a process stopped while it held it, or another user's that can read
-// the file) holds the shell for two seconds, then costs one warning: the lines are loaded, and
-// the file is neither cut nor written.
-TEST(History, ALockHeldTooLongCostsOneWarning)
+// the file) holds the shell for two seconds, then costs one warning: the lines are loaded, the
+// file is not cut, and the lines typed wait in memory until the lock is free.
+TEST(History, ALockHeldTooLongAtTheStartCostsOneWarningAndTheLinesWait)
 {
     Home home;
     const std::string five = echo_lines("l", 1, 5);
@@ -480,9 +536,87 @@ TEST(History, ALockHeldTooLongCostsOneWarning)
     ASSERT_TRUE(s.expect(prompt));
     ASSERT_TRUE(run_line(s, "echo one", prompt));
     // The two lines kept were loaded.
-    recall_then_end(s, 2, "l5", prompt);
+    EXPECT_EQ(recall_in(s, prompt, 2), "l5echo x");
     EXPECT_EQ(read_file(home.file()), five);
     close(held);
+    ASSERT_TRUE(run_line(s, "echo two", prompt));
+    EXPECT_EQ(read_file(home.file()), five + "echo one\necho l5echo x\necho two\n");
+    s.send(kCtrlD);
+    EXPECT_EQ(s.wait_exit(), 0);
+    EXPECT_EQ(count(s.screen(), "tindle: history:"), 1u) << ptyt::visible(s.screen());
+}
+
+// The lock taken in the middle of a session: the line waits, with one warning, and so do the
+// lines after it, each of which only tries the lock; once it is free, the next line writes
+// them all, in their order. A lock taken again later holds lines back without a word, and the
+// end writes them once it is free.
+TEST(History, LinesThatWaitForTheLockAreWrittenInOrderOnceItIsFree)
+{
+    Home home;
+    ptyt::Session s({"HOME=" + home.dir});
+    const std::string prompt = s.dir() + "$ ";
+    ASSERT_TRUE(s.expect(prompt));
+    ASSERT_TRUE(run_line(s, "echo one", prompt));
+    int held = open(home.file().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    s.send("echo two\r");
+    ASSERT_TRUE(
+        s.expect("tindle: history: " + home.file() + ": " + std::strerror(EWOULDBLOCK) + "\r\n"));
+    ASSERT_TRUE(s.expect("two\r\n"));
+    ASSERT_TRUE(s.expect(prompt));
+    ASSERT_TRUE(run_line(s, "echo three", prompt));
+    EXPECT_EQ(read_file(home.file()), "echo one\n");
+    close(held);
+    ASSERT_TRUE(run_line(s, "echo four", prompt));
+    EXPECT_EQ(read_file(home.file()), "echo one\necho two\necho three\necho four\n");
+
+    held = open(home.file().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    ASSERT_TRUE(run_line(s, "echo five", prompt));
+    EXPECT_EQ(read_file(home.file()), "echo one\necho two\necho three\necho four\n");
+    close(held);
+    s.send(kCtrlD);
+    EXPECT_EQ(s.wait_exit(), 0);
+    EXPECT_EQ(count(s.screen(), "tindle: history:"), 1u) << ptyt::visible(s.screen());
+    EXPECT_EQ(read_file(home.file()), "echo one\necho two\necho three\necho four\necho five\n");
+}
+
+// Only the end waits for the lock again, as long as at the start: the lines that still wait
+// then are lost, and a warning says how many.
+TEST(History, LinesStillWaitingWhenTheShellEndsAreCounted)
+{
+    const struct {
+        std::vector<std::string> lines; // typed while the lock is held
+        std::string end;                // what ends the session
+        std::string lost;               // the warning's count
+    } rows[] = {
+        {{"echo two", "echo three"}, kCtrlD, "2 lines"},
+        {{}, "exit\r", "1 line"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.lost);
+        Home home;
+        write_file(home.file(), "echo one\n");
+        const int held = open(home.file().c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(flock(held, LOCK_EX), 0);
+        ptyt::Session s({"HOME=" + home.dir});
+        const std::string prompt = s.dir() + "$ ";
+        const std::string warning = "tindle: history: " + home.file() + ": ";
+        ASSERT_TRUE(s.expect(warning + std::strerror(EWOULDBLOCK) + "\r\n"));
+        ASSERT_TRUE(s.expect(prompt));
+        for (const auto &line : row.lines)
+            ASSERT_TRUE(run_line(s, line, prompt));
+        s.send(row.end);
+        EXPECT_TRUE(
+            s.expect(warning + row.lost + " not written: " + std::strerror(EWOULDBLOCK) + "\r\n"));
+        EXPECT_EQ(s.wait_exit(), 0);
+        EXPECT_EQ(count(s.screen(), "tindle: history:"), 2u) << ptyt::visible(s.screen());
+        EXPECT_EQ(read_file(home.file()), "echo one\n");
+        close(held);
+    }
 }
 
 } // namespace
