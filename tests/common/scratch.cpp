@@ -1,6 +1,9 @@
 #include "scratch.h"
 
 #include <climits>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <cstdlib>
 #include <filesystem>
 #include <sys/stat.h>
@@ -27,23 +30,46 @@ std::string make(const char *name)
     return real;
 }
 
-void remove_tree(const std::string &path)
+namespace
+{
+
+// Each name taken from its directory's descriptor: a tree deeper than
+// PATH_MAX (a test of long working directories makes one) goes too.
+void remove_at(int dir_fd, const char *name)
 {
     struct stat st;
-    if (lstat(path.c_str(), &st) != 0)
+    if (fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
         return;
-    if (S_ISDIR(st.st_mode)) {
-        chmod(path.c_str(), 0700);
-        std::error_code ec;
-        std::vector<std::string> names;
-        for (const auto &e : std::filesystem::directory_iterator(path, ec))
-            names.push_back(e.path().string());
-        for (const auto &n : names)
-            remove_tree(n);
-        rmdir(path.c_str());
-    } else {
-        unlink(path.c_str());
+    if (!S_ISDIR(st.st_mode)) {
+        unlinkat(dir_fd, name, 0);
+        return;
     }
+    // A directory a test made unreadable is opened again; where that fails
+    // the removal fails too, and leaves it.
+    if (fchmodat(dir_fd, name, 0700, 0) != 0) {
+    }
+    const int fd = openat(dir_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    DIR *dir = fd >= 0 ? fdopendir(fd) : nullptr;
+    if (dir == nullptr && fd >= 0)
+        close(fd);
+    if (dir != nullptr) {
+        std::vector<std::string> names;
+        while (const dirent *e = readdir(dir)) {
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                names.emplace_back(e->d_name);
+        }
+        for (const auto &n : names)
+            remove_at(dirfd(dir), n.c_str());
+        closedir(dir);
+    }
+    unlinkat(dir_fd, name, AT_REMOVEDIR);
+}
+
+} // namespace
+
+void remove_tree(const std::string &path)
+{
+    remove_at(AT_FDCWD, path.c_str());
 }
 
 namespace
