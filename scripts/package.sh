@@ -43,8 +43,10 @@ for old in "$build"/tindle_*.dsc "$build"/tindle_*.tar.* "$build"/tindle_*.deb \
     "$build"/tindle-dbgsym_*.deb "$build"/tindle_*.buildinfo "$build"/tindle_*.changes; do
     rm -f "$old"
 done
+names=""
 for f in "$(basename "$changes")" $files; do
     cp "$work/$f" "$build/"
+    names="$names $f"
 done
 rm -rf "$work"
-echo "tindle-package: in $build:" "$(basename "$changes")" $files
+echo "tindle-package: in $build:$names"

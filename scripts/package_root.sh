@@ -88,6 +88,7 @@ mkdir -p "$out/source"
 (cd "$out/source" && dpkg-source --build "$top")
 [ -z "$earlier" ] || cp "$earlier" "$out/source/earlier.deb"
 cp "$0" "$out/source/package_root.sh"
+# shellcheck disable=SC1091
 . /etc/os-release
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
