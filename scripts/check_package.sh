@@ -30,13 +30,17 @@ build=$(cd "$1" && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-# What the work tree and the directory above it hold before the build.
+# What the work tree holds before the build, and what the directory above it
+# holds of dpkg-buildpackage's names (other work trees may share it).
 tracked=""
 if git -C "$top" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
     tracked=yes
     git -C "$top" status --porcelain >"$scratch/status.before"
 fi
-ls -a "$top/.." >"$scratch/parent.before"
+beside() {
+    find "$top/.." -maxdepth 1 -name 'tindle_*' -o -maxdepth 1 -name 'tindle-dbgsym_*' | sort
+}
+beside >"$scratch/parent.before"
 
 sh "$top/scripts/package.sh" "$build"
 
@@ -48,7 +52,7 @@ if [ -n "$tracked" ]; then
         exit 1
     fi
 fi
-ls -a "$top/.." >"$scratch/parent.after"
+beside >"$scratch/parent.after"
 if ! cmp -s "$scratch/parent.before" "$scratch/parent.after"; then
     diff "$scratch/parent.before" "$scratch/parent.after" || true
     echo "tindle-package: the package build left files in $top/.. (above)" >&2
