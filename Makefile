@@ -1,5 +1,6 @@
 # Thin wrapper over CMake. `make run` builds the shell alone and starts it;
-# `make package` builds a Debian package of it (build/tindle_*.deb).
+# `make package` builds its Debian source and binary packages with
+# dpkg-buildpackage (build/tindle_*.dsc, build/tindle_*.deb).
 # `make test` builds and runs every test, then the unit, end-to-end and
 # terminal tests again on a build with AddressSanitizer and
 # UndefinedBehaviorSanitizer (build-asan/), a bounded fuzzing run, the
@@ -8,7 +9,9 @@
 # `make valgrind` runs every end-to-end case under valgrind, `make differences
 # SHELL_TO=dash` runs the end-to-end case files under dash (or bash) and lists
 # how it differs, `make fuzz` fuzzes for longer, `make bench` runs the
-# benchmarks. All install missing Debian packages.
+# benchmarks, `make package-root` builds the package in a minimal Debian root
+# (Build-Depends alone) and installs and removes it there. All install missing
+# Debian packages.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
@@ -24,7 +27,8 @@ CTEST = ctest --output-on-failure --no-tests=error -j $(JOBS)
 # beside a C++ test.
 VALGRIND_SLOW ?= ^slow$$
 
-.PHONY: all deps build build-tests asan run package test valgrind differences fuzz bench clean
+.PHONY: all deps build build-tests asan run package package-root test valgrind differences fuzz \
+	bench clean
 
 all: build
 
@@ -36,8 +40,8 @@ test build-tests asan valgrind differences: DEPS += libgtest-dev
 test valgrind: DEPS += valgrind vim
 # The shell the end-to-end cases are compared with.
 differences: DEPS += $(SHELL_TO)
-test: DEPS += clang-rt man-db lintian tmux
-test package: DEPS += dpkg-dev file
+test: DEPS += clang-rt man-db groff-base lintian tmux
+test package: DEPS += build-deps file
 
 deps:
 	@sh scripts/deps.sh $(DEPS)
@@ -74,9 +78,19 @@ run: build
 	@echo "tindle: starting ./$(BUILD)/tindle (when it ends with a status other than 0, make reports an error: the build is fine)"
 	@./$(BUILD)/tindle
 
-# cpack runs the install rules into a staging directory; it builds nothing.
-package: build
-	@cd $(BUILD) && cpack -G DEB
+# dpkg-buildpackage, on a copy of the tree (it writes beside the tree it
+# builds), with the results copied into $(BUILD)/. The build runs the unit
+# and end-to-end tests unless DEB_BUILD_OPTIONS has nocheck.
+package: deps
+	@JOBS=$(JOBS) sh scripts/package.sh $(BUILD)
+
+# The source package built in a minimal Debian root that has only
+# build-essential and the Build-Depends (mmdebstrap), then installed, removed
+# and purged there; PACKAGE_OVER=FILE.deb installs that package first.
+PACKAGE_OVER ?=
+package-root:
+	@sh scripts/deps.sh dpkg-dev mmdebstrap
+	@JOBS=$(JOBS) sh scripts/package_root.sh $(BUILD) $(PACKAGE_OVER)
 
 # Each step prints one line, with its output in $(BUILD)/test-logs/. The two
 # builds run side by side: each leaves cores idle while it links.
@@ -99,8 +113,8 @@ test: deps
 		sh scripts/fuzz.sh ci
 	@$(STEP) 6/7 "end-to-end cases under valgrind (all of them: make valgrind)" \
 		$(LOGS)/valgrind.log $(CTEST) --test-dir $(BUILD) -L valgrind -LE '$(VALGRIND_SLOW)'
-	@$(STEP) 7/7 "the Debian package: contents, unpacked shell, manual page, maintainer scripts" \
-		$(LOGS)/package.log sh scripts/check_package.sh $(BUILD)
+	@$(STEP) 7/7 "the Debian packages: dpkg-buildpackage, lintian, contents, manual page, scripts" \
+		$(LOGS)/package.log env JOBS=$(JOBS) sh scripts/check_package.sh $(BUILD)
 	@echo "tindle: make test passed, 7 steps in $$(($$(date +%s) - $(TEST_START))) s"
 
 valgrind: build-tests
@@ -128,11 +142,12 @@ fuzz:
 BENCH_BUILD ?= build-bench
 BENCH_SHELLS ?= mksh busybox yash zsh posh fish
 bench:
-	@sh scripts/deps.sh dash time libbenchmark-dev python3 dpkg-dev file $(BENCH_SHELLS) gcc libc6-dev
+	@sh scripts/deps.sh dash time libbenchmark-dev python3 build-deps file $(BENCH_SHELLS) gcc libc6-dev
 	@$(call configure,$(BENCH_BUILD),$(RELWITHDEBINFO) -DTINDLE_BENCH=ON -DBUILD_TESTING=OFF)
 	@cmake --build $(BENCH_BUILD) -j $(JOBS)
-	@rm -rf $(BENCH_BUILD)/tindle_*.deb $(BENCH_BUILD)/package
-	@cd $(BENCH_BUILD) && cpack -G DEB >cpack.log 2>&1 || { cat cpack.log; exit 1; }
+	@rm -rf $(BENCH_BUILD)/package
+	@DEB_BUILD_OPTIONS="nocheck $(DEB_BUILD_OPTIONS)" JOBS=$(JOBS) sh scripts/package.sh \
+		$(BENCH_BUILD) >$(BENCH_BUILD)/package.log 2>&1 || { cat $(BENCH_BUILD)/package.log; exit 1; }
 	@dpkg-deb --extract $(BENCH_BUILD)/tindle_*.deb $(BENCH_BUILD)/package
 	@python3 bench/run --build $(BENCH_BUILD) --tindle $(BENCH_BUILD)/package/usr/bin/tindle $(BENCH_ARGS)
 
