@@ -566,7 +566,7 @@ const std::vector<Row> kRows = {
      ""},
 };
 
-const fs::path kSaved = fs::path(__FILE__).parent_path() / ".." / "fuzz" / "regressions";
+const fs::path kSaved = TINDLE_FUZZ_REGRESSIONS;
 
 std::string read_file(const fs::path &path)
 {
