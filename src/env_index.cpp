@@ -14,10 +14,62 @@ t_env_head *head_of(t_list **head)
     return reinterpret_cast<t_env_head *>(head);
 }
 
-// The links of levels 1 and up of a node stand right behind its t_list.
+// Behind a node's t_list, in the same block: the first bytes of its key, then
+// its links of levels 1 and up.
+struct s_env_node {
+    t_list list;
+    unsigned long long prefix;
+};
+typedef s_env_node t_env_node;
+
 t_list **node_up(t_list *node)
 {
-    return reinterpret_cast<t_list **>(node + 1);
+    return reinterpret_cast<t_list **>(reinterpret_cast<t_env_node *>(node) + 1);
+}
+
+unsigned long long prefix_of(const t_list *node)
+{
+    return reinterpret_cast<const t_env_node *>(node)->prefix;
+}
+
+// A key's first eight bytes as one number that orders keys as ox_strcmp
+// does, the first byte highest and each byte's sign bit turned over (signed
+// bytes); the terminator and the positions past it count as a 0 byte. Most
+// comparisons of a search end on these numbers.
+constexpr size_t kPrefix = sizeof(unsigned long long);
+unsigned long long key_prefix(const char *key)
+{
+    unsigned long long prefix = 0;
+    size_t i = 0;
+    for (; i < kPrefix && key[i] != '\0'; i++)
+        prefix = prefix << 8 | (static_cast<unsigned char>(key[i]) ^ 0x80u);
+    for (; i < kPrefix; i++)
+        prefix = prefix << 8 | 0x80u;
+    return prefix;
+}
+
+// The key sought, with its prefix: whole when the key ends within it.
+struct s_sought {
+    const char *key;
+    unsigned long long prefix;
+    bool whole;
+};
+typedef s_sought t_sought;
+
+t_sought sought(const char *key)
+{
+    return {key, key_prefix(key), ox_strnlen(key, kPrefix) < kPrefix};
+}
+
+// Signed as ox_strcmp(key, node's key).
+int key_cmp(const t_sought *key, const t_list *node)
+{
+    const unsigned long long prefix = prefix_of(node);
+    if (key->prefix != prefix)
+        return key->prefix < prefix ? -1 : 1;
+    if (key->whole)
+        return 0;
+    return ox_strcmp(key->key + kPrefix, static_cast<const t_env *>(node->content)->key + kPrefix);
 }
 
 // The cell that links out of node at level; a null node is the head.
@@ -26,11 +78,6 @@ t_list **link_of(t_env_head *h, t_list *node, int level)
     if (level == 0)
         return node == nullptr ? &h->first : &node->next;
     return node == nullptr ? &h->up[level - 1] : &node_up(node)[level - 1];
-}
-
-const char *key_of(const t_list *node)
-{
-    return static_cast<const t_env *>(node->content)->key;
 }
 
 // Levels of a new node: one, and one more with each further chance of one in
@@ -65,12 +112,12 @@ t_list **env_head_new(void)
 t_list *env_seek(t_list **head, const char *key, t_env_path path)
 {
     t_env_head *h = head_of(head);
+    const t_sought want = sought(key);
     t_list *node = nullptr;
     for (int level = h->levels - 1; level >= 0; level--) {
         t_list *next = *link_of(h, node, level);
         // The end node, linked at the lowest level only, stands above every key.
-        while (next != nullptr && next->content != nullptr &&
-               ox_strcmp(key, static_cast<t_env *>(next->content)->key) > 0) {
+        while (next != nullptr && next->content != nullptr && key_cmp(&want, next) > 0) {
             node = next;
             next = *link_of(h, node, level);
         }
@@ -84,13 +131,13 @@ t_list *env_seek_from(t_list **head, const char *key, t_env_path path)
 {
     t_env_head *h = head_of(head);
     t_env_finger *finger = &h->finger;
+    const t_sought want = sought(key);
     t_list *last = finger->last;
-    const int past_last = last != nullptr ? ox_strcmp(key, key_of(last)) : -1;
+    const int past_last = last != nullptr ? key_cmp(&want, last) : -1;
     // Between the previous key and the node after it: after the nodes the
     // previous key went after, or after the previous key's own node on the
     // levels it stands on (before it when the key is the same).
-    if (past_last >= 0 &&
-        (last->next->content == nullptr || ox_strcmp(key, key_of(last->next)) <= 0)) {
+    if (past_last >= 0 && (last->next->content == nullptr || key_cmp(&want, last->next) <= 0)) {
         for (int level = 0; level < h->levels; level++) {
             t_list *node = finger->node[level];
             if (past_last > 0 && *link_of(h, node, level) == last)
@@ -103,7 +150,7 @@ t_list *env_seek_from(t_list **head, const char *key, t_env_path path)
     t_list *node = nullptr;
     for (int level = h->levels - 1; level >= 0; level--) {
         t_list *next = *link_of(h, node, level);
-        while (next != nullptr && next->content != nullptr && ox_strcmp(key, key_of(next)) > 0) {
+        while (next != nullptr && next->content != nullptr && key_cmp(&want, next) > 0) {
             node = next;
             next = *link_of(h, node, level);
         }
@@ -134,8 +181,14 @@ namespace
 t_list *ox_env_node(t_env_head *h, int *levels)
 {
     *levels = draw_levels(h);
-    const size_t size = sizeof(t_list) + static_cast<size_t>(*levels - 1) * sizeof(t_list *);
+    const size_t size = sizeof(t_env_node) + static_cast<size_t>(*levels - 1) * sizeof(t_list *);
     return static_cast<t_list *>(ox_calloc(1, size));
+}
+
+void ox_env_hold(t_list *node, t_env *entry)
+{
+    node->content = entry;
+    reinterpret_cast<t_env_node *>(node)->prefix = key_prefix(entry->key);
 }
 
 // Before the first node not below its key: before any entry of the same
@@ -163,7 +216,7 @@ void env_link(t_list **head, t_env_path path, t_env *var)
         ox_malloc_failed();
         return;
     }
-    node->content = var;
+    ox_env_hold(node, var);
     ox_env_put(h, path, node, levels);
 }
 
@@ -189,7 +242,7 @@ int env_insert(t_list **head, t_env_path path, char *key, char *value)
     }
     entry->key = key;
     entry->value = value;
-    node->content = entry;
+    ox_env_hold(node, entry);
     ox_env_put(h, path, node, levels);
     return 0;
 }

@@ -356,6 +356,10 @@ TEST(EnvListModel, RandomRunsMatchTheWalk)
         {31u, ascii_and_high, 4, 400, 1, Config::Order::kSorted, 3000},
         {32u, std::string("A_") + "\xE9", 2, 60, 2, Config::Order::kSorted, 300},
         {33u, ascii_and_high, 6, 400, 1, Config::Order::kRuns, 3000},
+        // Keys past eight bytes from two letters, one of them high: many agree on their first
+        // eight bytes, which a search weighs as one number, and are told apart after them.
+        {41u, std::string("A") + "\xE9", 12, 800, 2},
+        {42u, std::string("A") + "\xE9", 12, 400, 1, Config::Order::kRuns, 2000},
     };
     for (const Config &config : configs) {
         SCOPED_TRACE("seed " + std::to_string(config.seed));
