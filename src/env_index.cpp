@@ -33,19 +33,18 @@ unsigned long long prefix_of(const t_list *node)
 }
 
 // A key's first eight bytes as one number that orders keys as ox_strcmp
-// does, the first byte highest and each byte's sign bit turned over (signed
-// bytes); the terminator and the positions past it count as a 0 byte. Most
+// does: the first byte highest, each byte's sign bit turned over (signed
+// bytes), the terminator and the positions past it as 0 bytes. Most
 // comparisons of a search end on these numbers.
 constexpr size_t kPrefix = sizeof(unsigned long long);
-unsigned long long key_prefix(const char *key)
+unsigned long long key_prefix(const char *key, size_t len)
 {
-    unsigned long long prefix = 0;
-    size_t i = 0;
-    for (; i < kPrefix && key[i] != '\0'; i++)
-        prefix = prefix << 8 | (static_cast<unsigned char>(key[i]) ^ 0x80u);
-    for (; i < kPrefix; i++)
-        prefix = prefix << 8 | 0x80u;
-    return prefix;
+    unsigned long long word = 0;
+    ox_memcpy(&word, key, len);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    word = __builtin_bswap64(word);
+#endif
+    return word ^ 0x8080808080808080ull;
 }
 
 // The key sought, with its prefix: whole when the key ends within it.
@@ -58,7 +57,8 @@ typedef s_sought t_sought;
 
 t_sought sought(const char *key)
 {
-    return {key, key_prefix(key), ox_strnlen(key, kPrefix) < kPrefix};
+    const size_t len = ox_strnlen(key, kPrefix);
+    return {key, key_prefix(key, len), len < kPrefix};
 }
 
 // Signed as ox_strcmp(key, node's key).
@@ -188,7 +188,7 @@ t_list *ox_env_node(t_env_head *h, int *levels)
 void ox_env_hold(t_list *node, t_env *entry)
 {
     node->content = entry;
-    reinterpret_cast<t_env_node *>(node)->prefix = key_prefix(entry->key);
+    reinterpret_cast<t_env_node *>(node)->prefix = sought(entry->key).prefix;
 }
 
 // Before the first node not below its key: before any entry of the same
