@@ -230,11 +230,13 @@ after
 ( )
 ## stderr: (: command not found
 ## status: 127
+## differs: bash dash — nothing to run is no group: its parentheses are words, as in ()
 
 #### a group after a pipe outside a group
 echo a | (cat)
 ## stderr: (cat): command not found
 ## status: 127
+## differs: bash dash — only a line that starts with ( is a group
 
 #### not closed
 (echo a
