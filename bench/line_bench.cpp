@@ -148,6 +148,28 @@ void BM_split_quoted(benchmark::State &state)
     bytes(state);
 }
 
+// Groups nested N levels deep, as "((...(echo a)...)) > f": the stage blanks
+// the parentheses in place, so each pass works on a fresh copy of the line
+// (its copying is part of the figure, into a buffer made once). Items are
+// levels.
+void BM_group_open(benchmark::State &state)
+{
+    const size_t levels = length_of(state);
+    const std::string line =
+        std::string(levels, '(') + "echo a" + std::string(levels, ')') + " > f";
+    std::vector<char> copy(line.size() + 1);
+    for (auto _ : state) {
+        ox_memcpy(copy.data(), line.c_str(), line.size() + 1);
+        if (ox_group_open(copy.data()) != kGroup) {
+            state.SkipWithError("no group");
+            return;
+        }
+        benchmark::DoNotOptimize(copy.data());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(levels));
+}
+
 // The stage edits its line in place, so each pass works on a fresh copy;
 // the copy is part of the figure.
 void BM_outfile(benchmark::State &state)
@@ -288,6 +310,11 @@ void BM_env_insert_unset(benchmark::State &state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 
+void levels(benchmark::internal::Benchmark *b)
+{
+    b->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+}
+
 void variables(benchmark::internal::Benchmark *b)
 {
     b->Arg(100)->Arg(1000)->Arg(100000)->Unit(benchmark::kNanosecond);
@@ -308,6 +335,7 @@ BENCHMARK(BM_outfile)->Name("ox_outfile")->Apply(lengths);
 BENCHMARK(BM_infile)->Name("ox_infile")->Apply(lengths);
 BENCHMARK(BM_env_filler)->Name("ox_env_filler")->Apply(lengths);
 BENCHMARK(BM_parse_cmds)->Name("ox_parse_cmds")->Apply(lengths);
+BENCHMARK(BM_group_open)->Name("ox_group_open")->Apply(levels);
 BENCHMARK(BM_env_lookup)->Name("env_lookup")->Apply(variables);
 BENCHMARK(BM_env_set)->Name("env_set")->Apply(variables);
 BENCHMARK(BM_env_insert_unset)->Name("env_insert_unset")->Apply(variables);

@@ -88,14 +88,18 @@ int ox_line_prepare(t_data *data, char *line, t_line *run)
 {
     *run = {nullptr, kStdin, kStdout, nullptr, 0};
     // Groups inside a group hold the same pipeline: one child runs them all.
-    while (ox_group_open(line))
-        run->group = 1;
+    const int group = ox_group_open(line);
+    if (group == kGroupNoMemory)
+        return ox_line_failed(data);
     // A line that fails the syntax check ends the shell, the variant's too;
-    // nothing of it was read, documents included.
-    if (ox_syntatic_verif(data, line) != 0) {
+    // nothing of it was read, documents included. So does a group whose
+    // pipeline ends with a pipe, which would fail it as a line of its own
+    // (a redirection after the group gave that pipe a command).
+    if (ox_syntatic_verif(data, line) != 0 || (group == kGroupPipeLast && ox_pipe_alone())) {
         ox_line_rejected(data, line, false);
         return kLineEndShell;
     }
+    run->group = group != kGroupNone;
     run->clean = ox_normalizer(line);
     if (run->clean == nullptr)
         return ox_line_failed(data);

@@ -117,15 +117,26 @@ void ox_strshift(char *str, int shift);
 char *ox_quote_remover(char *str);
 int ox_str_is_empty(const char *str);
 
-// 1 when the line is a group: its first non-blank is an unquoted '(' whose
+// Whether the line is a group: its first non-blank is an unquoted '(' whose
 // matching ')' is followed by nothing but blanks and redirections, with
-// something to run between them. The two parentheses are blanked in place,
-// so that the line reads as the pipeline inside with the redirections; 0
-// leaves the line alone, and '(' stays an ordinary character.
+// something to run between them. Inside it, a command of the pipeline that
+// is itself such a group (its ')' followed by blanks and redirections up to
+// the next '|') is part of it, at any depth. The parentheses of them all are
+// blanked in place, so that the line reads as one pipeline with the
+// redirections. kGroupNone leaves the line alone, and '(' stays an ordinary
+// character; kGroupPipeLast is a group whose pipeline inside, or an inner
+// one's, ends with a '|': as a line of its own it would fail the syntax
+// check; kGroupNoMemory after "tindle: malloc failed", the line alone.
+constexpr int kGroupNone = 0;
+constexpr int kGroup = 1;
+constexpr int kGroupPipeLast = 2;
+constexpr int kGroupNoMemory = -1;
 int ox_group_open(char *line);
 
 // Syntax check of the line as typed: 0 passes; 1 rejected (exit_code set to 2).
 int ox_syntatic_verif(t_data *data, const char *str);
+// Says that a pipe lacks a command on one side, as the syntax check does. 1.
+int ox_pipe_alone(void);
 int ox_empty_verif(const char *str);
 
 // New normalised copy of str (operators as words, single blanks); null on failure.

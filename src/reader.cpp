@@ -25,13 +25,18 @@ constexpr size_t kFirstRead = 4096;
 // and exactly that line is taken from the input before it runs, so that a
 // shell that dies leaves no line it ran behind it, and a reader that shares
 // the input (a program that kept it) gets every byte the shell did not run.
-// Anything else is read a byte at a time.
-// A text given to the shell (-c) is read the way seekable input is.
-enum : int { kUnknown, kSeekable, kPipe, kSocket, kByBytes, kText };
+// A socket of packets (SOCK_SEQPACKET, datagrams) loses the rest of a packet
+// to a read that takes part of it: it is read a packet at a time, each taken
+// whole when its first line is needed, so that what a program started after
+// a line reads is the packets after that line's. Anything else is read a
+// byte at a time. A text given to the shell (-c) is read the way seekable
+// input is.
+enum : int { kUnknown, kSeekable, kPipe, kSocket, kPackets, kByBytes, kText };
 
 // What the reader holds of the input. With peeked set, buf is a copy of the
 // first len bytes still waiting in the input, pos of them taken; without,
-// buf[pos, len) are bytes taken and not yet served.
+// buf[pos, len) are bytes taken and not yet served. buf is own but while it
+// holds a packet larger than own.
 struct s_ahead {
     size_t pos;
     size_t len;
@@ -45,11 +50,12 @@ struct s_ahead {
     size_t owed_at;
     int spoiled;    // in a batch: the input was not what the copy said
     int packets;    // the copy came from a pipe of packets (O_DIRECT)
-    char buf[kAhead];
+    char *buf;
+    char own[kAhead];
 };
 typedef s_ahead t_ahead;
 
-t_ahead g_own = {0, 0, kFirstRead, -1, kUnknown, 0, 0, 0, 0, 0, 0, 0, {}};
+t_ahead g_own = {0, 0, kFirstRead, -1, kUnknown, 0, 0, 0, 0, 0, 0, 0, g_own.own, {}};
 t_ahead *g_ahead = &g_own;
 
 // A pipe of the reader's own, empty between uses: peeks are copied through
@@ -163,10 +169,8 @@ int ox_input_kind(int fd)
         return kByBytes;
     if (S_ISFIFO(st.st_mode))
         return kPipe;
-    // A datagram would lose the rest of itself to a read that takes part.
-    if (S_ISSOCK(st.st_mode) && getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size) == 0 &&
-        type == SOCK_STREAM)
-        return kSocket;
+    if (S_ISSOCK(st.st_mode) && getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size) == 0)
+        return type == SOCK_STREAM ? kSocket : kPackets;
     return kByBytes;
 }
 
@@ -310,6 +314,37 @@ ssize_t ox_peek(t_ahead *a)
     return n;
 }
 
+// A packet larger than the reader's own buffer, taken whole.
+char *g_packet = nullptr;
+size_t g_packet_cap = 0;
+
+// Takes the next packet of a socket of packets whole into a->buf: its
+// length, 0 at the end of input (an empty packet reads as one), or -1
+// (errno set). A packet is looked at first for its length (MSG_TRUNC), so
+// that one of any size finds room.
+ssize_t ox_take_packet(t_ahead *a)
+{
+    ssize_t n;
+    do
+        n = recv(a->fd, a->own, kAhead, MSG_PEEK | MSG_TRUNC);
+    while (ox_retry(a->fd, n));
+    if (n <= 0)
+        return n;
+    size_t room = kAhead;
+    if (static_cast<size_t>(n) > kAhead) {
+        if (ox_reserve(&g_packet, 0, &g_packet_cap, static_cast<size_t>(n)) != 0) {
+            errno = ENOMEM;
+            return -1;
+        }
+        a->buf = g_packet;
+        room = g_packet_cap;
+    }
+    do
+        n = recv(a->fd, a->buf, room, 0);
+    while (ox_retry(a->fd, n));
+    return n;
+}
+
 // 1 when bytes of fd are buffered; 0 at end of input, or after the message
 // when the input cannot be read.
 int ox_refill(int fd)
@@ -328,8 +363,11 @@ int ox_refill(int fd)
         return 1;
     if (a->kind == kUnknown)
         a->kind = ox_input_kind(fd);
+    a->buf = a->own;
     ssize_t n = -1;
-    if (a->kind == kPipe || a->kind == kSocket) {
+    if (a->kind == kPackets) {
+        n = ox_take_packet(a);
+    } else if (a->kind == kPipe || a->kind == kSocket) {
         n = ox_peek(a);
         a->peeked = n > 0;
         // No pipe left for the copy, or a pipe tee refuses: a byte at a time.
@@ -382,6 +420,10 @@ void ox_reader_close(void)
         close(g_script_fd);
     g_script_fd = 0;
     ox_spare_close();
+    free(g_packet);
+    g_packet = nullptr;
+    g_packet_cap = 0;
+    g_ahead->buf = g_ahead->own;
 }
 
 int ox_script_fd(void)

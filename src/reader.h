@@ -1,8 +1,9 @@
 // The reader for standard input that is not a terminal. It never takes from
-// the input more than the lines it has handed out, and takes each line
-// before it hands it out: whatever it read ahead is given back before any
-// child starts (the gateway does that) and when the shell ends, so that a
-// program reads the lines that follow its own.
+// the input more than the lines it has handed out (from a socket of packets,
+// than the packets that hold them), and takes each line before it hands it
+// out: whatever it read ahead is given back before any child starts (the
+// gateway does that) and when the shell ends, so that a program reads the
+// lines that follow its own.
 #pragma once
 
 #include <cstddef>

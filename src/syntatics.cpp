@@ -75,11 +75,7 @@ int ox_quote_verif(const t_syntax *found)
 
 int ox_pipe_is_alone(const t_syntax *found)
 {
-    if (!found->pipe_alone)
-        return 0;
-    ox_eprintf("tindle: Pipe must be followed and ");
-    ox_eprintf("preced by a command or redirection\n");
-    return 1;
+    return found->pipe_alone ? ox_pipe_alone() : 0;
 }
 
 // At most two '<' or '>' and one '|' in a row outside quotes.
@@ -93,6 +89,13 @@ int ox_special_char_dub(const t_syntax *found)
 }
 
 } // namespace
+
+int ox_pipe_alone(void)
+{
+    ox_eprintf("tindle: Pipe must be followed and ");
+    ox_eprintf("preced by a command or redirection\n");
+    return 1;
+}
 
 int ox_empty_verif(const char *str)
 {

@@ -73,6 +73,10 @@ int ox_gen_exit_code_var(t_data *data);
 // check ends the shell, and an unreadable "<" file gets a second line.
 bool ox_variant(void);
 
+// Whether the environment the shell started with names a UTF-8 locale
+// (LC_ALL, LC_CTYPE or LANG, the first that is set).
+bool ox_locale_utf8(void);
+
 // Writes "tindle: malloc failed\n": an allocation failure that the shell
 // tells is told in these words, once, by the stage that meets it. Some stay
 // silent, as the design has them (a key that cannot be cut, the start-up's

@@ -17,9 +17,21 @@ bool ox_is_meta(const char *word, size_t i)
     return c == '#' && i == 0;
 }
 
-bool ox_is_control(unsigned char c)
+// The length of the character at s when bash writes it as it is: printable
+// ASCII, and in a UTF-8 locale a well-formed character but the C1 controls,
+// the line and paragraph separators and the noncharacters, which the C
+// library prints none of. 0 for a byte to be written as an escape.
+size_t ox_printable(const char *s, bool utf8)
 {
-    return c < 0x20 || c == 0x7f;
+    const unsigned char b = static_cast<unsigned char>(*s);
+    if (b < 0x80)
+        return b >= 0x20 && b != 0x7f;
+    unsigned code = 0;
+    const size_t len = utf8 ? ox_utf8_char(s, &code) : 0;
+    if (code < 0xa0 || code == 0x2028 || code == 0x2029 || (code >= 0xfdd0 && code <= 0xfdef) ||
+        (code & 0xfffe) == 0xfffe)
+        return 0;
+    return len;
 }
 
 void ox_add(t_ox_out *out, const char *s)
@@ -27,9 +39,13 @@ void ox_add(t_ox_out *out, const char *s)
     ox_out_add(out, s, ox_strlen(s));
 }
 
-// 'word', with each single quote as '\''.
+// 'word', with each single quote as '\''; a lone quote is \'.
 void ox_single_quoted(t_ox_out *out, const char *word)
 {
+    if (word[0] == '\'' && word[1] == '\0') {
+        ox_add(out, "\\'");
+        return;
+    }
     ox_add(out, "'");
     for (const char *c = word; *c != '\0'; c++) {
         if (*c == '\'')
@@ -40,16 +56,20 @@ void ox_single_quoted(t_ox_out *out, const char *word)
     ox_add(out, "'");
 }
 
-// $'word', with the control bytes as escapes.
-void ox_ansi_quoted(t_ox_out *out, const char *word)
+// $'word', with the bytes of what is not printable as escapes.
+void ox_ansi_quoted(t_ox_out *out, const char *word, bool utf8)
 {
     constexpr const char *kNamed[] = {"\\a", "\\b", nullptr, "\\n", "\\v", "\\f", "\\r"};
     ox_add(out, "$'");
-    for (const char *c = word; *c != '\0'; c++) {
+    for (const char *c = word; *c != '\0';) {
         const unsigned char b = static_cast<unsigned char>(*c);
-        if (!ox_is_control(b)) {
-            ox_out_add(out, c, 1);
-        } else if (b >= 7 && b <= 13 && kNamed[b - 7] != nullptr) {
+        const size_t len = ox_printable(c, utf8);
+        if (len != 0) {
+            ox_out_add(out, c, len);
+            c += len;
+            continue;
+        }
+        if (b >= 7 && b <= 13 && kNamed[b - 7] != nullptr) {
             ox_add(out, kNamed[b - 7]);
         } else if (b == 27) {
             ox_add(out, "\\E");
@@ -59,22 +79,27 @@ void ox_ansi_quoted(t_ox_out *out, const char *word)
                                   static_cast<char>('0' + (b & 7))};
             ox_out_add(out, octal, sizeof octal);
         }
+        c++;
     }
     ox_add(out, "'");
 }
 
-void ox_trace_word(t_ox_out *out, const char *word)
+// As bash: a word with a metacharacter is single-quoted whatever else it
+// holds; one with something not printable is written $'...'.
+void ox_trace_word(t_ox_out *out, const char *word, bool utf8)
 {
     bool meta = false;
-    bool control = false;
-    for (size_t i = 0; word[i] != '\0'; i++) {
+    bool escapes = false;
+    for (size_t i = 0; word[i] != '\0';) {
         meta = meta || ox_is_meta(word, i);
-        control = control || ox_is_control(static_cast<unsigned char>(word[i]));
+        const size_t len = ox_printable(word + i, utf8);
+        escapes = escapes || len == 0;
+        i += len != 0 ? len : 1;
     }
     if (word[0] == '\0' || meta)
         ox_single_quoted(out, word);
-    else if (control)
-        ox_ansi_quoted(out, word);
+    else if (escapes)
+        ox_ansi_quoted(out, word, utf8);
     else
         ox_add(out, word);
 }
@@ -88,10 +113,11 @@ void ox_trace(char *const *args)
     char buf[kOxOutSize];
     t_ox_out out;
     ox_out_start(&out, 2, buf, sizeof buf);
+    const bool utf8 = ox_locale_utf8();
     ox_add(&out, "+");
     for (size_t i = 0; args[i] != nullptr; i++) {
         ox_add(&out, " ");
-        ox_trace_word(&out, args[i]);
+        ox_trace_word(&out, args[i], utf8);
     }
     ox_add(&out, "\n");
     ox_out_flush(&out);

@@ -69,6 +69,10 @@ int ox_reserve(char **buf, size_t len, size_t *cap, size_t need);
 // when it is larger (limit below ULLONG_MAX / 10); *end is set past the
 // digits (at s when there are none).
 unsigned long long ox_digits(const char *s, unsigned long long limit, const char **end);
+// The UTF-8 character at s: its length, 1 to 4, with its code point in
+// *code. 0 when s starts none (a stray or missing continuation byte, an
+// overlong form, a surrogate, past U+10FFFF) or at the terminator.
+size_t ox_utf8_char(const char *s, unsigned *code);
 // The system's text for an error number; safe in a signal handler or a child.
 const char *ox_strerror(int errnum);
 

@@ -149,7 +149,7 @@ int signal_number(const std::string &name, int line)
     return it->second;
 }
 
-const std::set<std::string> kWays = {"file", "pipe", "packets", "trickle", "pieces"};
+const std::set<std::string> kWays = {"file", "pipe", "packets", "seqpacket", "trickle", "pieces"};
 
 // The test name a case's name gives: letters and digits, every other run of bytes one '_'.
 std::string make_id(const std::string &name)
@@ -663,6 +663,7 @@ Case row(const TextCase &tc, const std::string &way, const std::string &shell)
     c.opt.env.insert(c.opt.env.begin(), env.begin(), env.end());
     c.opt.stdin_pipe = way != "file";
     c.opt.packets = way == "packets";
+    c.opt.seqpacket = way == "seqpacket";
     if (way == "trickle") {
         c.opt.chunks = {3, 1, 5, 3000};
         c.opt.chunk_pause_ms = 1;

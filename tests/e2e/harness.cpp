@@ -19,6 +19,7 @@
 #include <fstream>
 #include <poll.h>
 #include <sstream>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -300,8 +301,9 @@ bool prepare(Run &run, const std::string &script, const Options &opt, Held &held
     // what the case made; or a pipe fed by feed_and_collect.
     if (opt.stdin_pipe) {
         int p[2];
-        if (pipe2(p, O_CLOEXEC | (opt.packets ? O_DIRECT : 0)) != 0) {
-            fail_run(run, "pipe2");
+        if (opt.seqpacket ? socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, p) != 0
+                          : pipe2(p, O_CLOEXEC | (opt.packets ? O_DIRECT : 0)) != 0) {
+            fail_run(run, opt.seqpacket ? "socketpair" : "pipe2");
             return false;
         }
         held.in_read = p[0];

@@ -34,6 +34,8 @@ struct Options {
     int timeout_ms = 20000;
     bool stdin_pipe = false; // feed the script through a pipe instead of a seekable file
     bool packets = false;    // with stdin_pipe: a pipe made with O_DIRECT, each write a packet
+    bool seqpacket = false;  // with stdin_pipe: a socket of packets (SOCK_SEQPACKET) in place
+                             // of the pipe, each write a packet
     // How the world may start a shell: limits (setrlimit, soft and hard), standard descriptors
     // closed, and signals ignored, as the shell finds them at its start.
     std::vector<std::pair<int, rlim_t>> limits = {};

@@ -642,6 +642,56 @@ TEST(OxString, IsIn)
     }
 }
 
+// The UTF-8 decoder against a plain model (leading ones give the length, then the code point
+// must need that length, be no surrogate and stay within U+10FFFF), for every lead byte and
+// second byte, with continuation bytes and their edges after.
+TEST(OxString, Utf8CharAgainstAModel)
+{
+    const auto model = [](const unsigned char *b, unsigned *code) -> size_t {
+        if (b[0] < 0x80) {
+            *code = b[0];
+            return b[0] != 0;
+        }
+        size_t len = 0;
+        while (len < 8 && (b[0] & (0x80 >> len)) != 0)
+            len++;
+        if (len < 2 || len > 4)
+            return 0;
+        unsigned c = b[0] & (0xffU >> (len + 1));
+        for (size_t i = 1; i < len; i++) {
+            if ((b[i] & 0xc0) != 0x80)
+                return 0;
+            c = (c << 6) | (b[i] & 0x3f);
+        }
+        const unsigned least[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (c < least[len] || (c >= 0xd800 && c <= 0xdfff) || c > 0x10ffff)
+            return 0;
+        *code = c;
+        return len;
+    };
+    const unsigned char tails[] = {0x00, 0x41, 0x7f, 0x80, 0x9f, 0xa0, 0xbf, 0xc0, 0xff};
+    size_t valid = 0;
+    for (unsigned b0 = 1; b0 < 256; b0++)
+        for (unsigned b1 = 0; b1 < 256; b1++)
+            for (const unsigned char b2 : tails)
+                for (const unsigned char b3 : tails) {
+                    const unsigned char s[] = {static_cast<unsigned char>(b0),
+                                               static_cast<unsigned char>(b1), b2, b3, 0};
+                    unsigned want_code = 0, got_code = 0;
+                    const size_t want = model(s, &want_code);
+                    const size_t got = ox_utf8_char(reinterpret_cast<const char *>(s), &got_code);
+                    ASSERT_EQ(got, want) << std::hex << b0 << " " << b1 << " " << unsigned(b2)
+                                         << " " << unsigned(b3);
+                    if (want != 0) {
+                        ASSERT_EQ(got_code, want_code);
+                    }
+                    valid += want > 1;
+                }
+    EXPECT_GT(valid, 0U);
+    unsigned code = 1;
+    EXPECT_EQ(ox_utf8_char("", &code), 0U);
+}
+
 TEST(OxString, ContainOnly)
 {
     const struct {

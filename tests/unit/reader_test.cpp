@@ -268,6 +268,73 @@ TEST(Reader, PacketPipesLoseNoLine)
     close(ends[0]);
 }
 
+// A socket of packets (SOCK_SEQPACKET, or of datagrams) keeps each write apart, and a read
+// that takes less than a packet loses the rest of it: every line still arrives whole, also one
+// that runs over two packets and one in a packet larger than the reader's 64 KiB, with
+// programs started between them. A datagram socket has no end of its own: an empty datagram
+// reads as one, as read(2) tells it.
+TEST(Reader, PacketSocketsLoseNoLine)
+{
+    const std::string big(100000, 'e');
+    const std::vector<std::string> packets = {"a1\na2\n",     "b1\n", "c1\nc2\nc3\n", "d", "1\n",
+                                              big + "\nf1\n", "g1"};
+    for (const int type : {SOCK_SEQPACKET, SOCK_DGRAM}) {
+        SCOPED_TRACE(type == SOCK_SEQPACKET ? "SOCK_SEQPACKET" : "SOCK_DGRAM");
+        // The reader forgets an earlier input of the same descriptor number, as the shell's
+        // does after each program.
+        ox_input_sync();
+        int ends[2];
+        ASSERT_EQ(socketpair(AF_UNIX, type | SOCK_CLOEXEC, 0, ends), 0);
+        std::atomic<bool> sent{true};
+        std::thread w([&] {
+            for (const std::string &packet : packets)
+                sent = sent && send(ends[1], packet.data(), packet.size(), 0) ==
+                                   static_cast<ssize_t>(packet.size());
+            sent = sent && (type == SOCK_SEQPACKET ? shutdown(ends[1], SHUT_WR) == 0
+                                                   : send(ends[1], "", 0, 0) == 0);
+        });
+        std::vector<std::string> got;
+        for (std::string line = next_line(ends[0]); line != "(none)"; line = next_line(ends[0])) {
+            got.push_back(line);
+            ox_input_sync();
+        }
+        w.join();
+        EXPECT_TRUE(sent);
+        EXPECT_EQ(ox_input_failed(), 0);
+        EXPECT_TRUE(got == (std::vector<std::string>{"a1", "a2", "b1", "c1", "c2", "c3", "d1", big,
+                                                     "f1", "g1"}))
+            << got.size() << " lines";
+        ox_input_sync();
+        close(ends[1]);
+        close(ends[0]);
+    }
+}
+
+// The shell takes a packet whole when it needs its first line: a program started after a line
+// reads the packet that follows, and the lines after that line in its own packet are the
+// shell's still.
+TEST(Reader, AProgramAfterALineReadsTheNextPacket)
+{
+    ox_input_sync();
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends), 0);
+    for (const std::string packet : {"one\ntwo\n", "three\n", "four\n"})
+        ASSERT_EQ(send(ends[1], packet.data(), packet.size(), 0),
+                  static_cast<ssize_t>(packet.size()));
+    close(ends[1]);
+    EXPECT_EQ(next_line(ends[0]), "one");
+    ox_input_sync();
+    char buf[64];
+    const ssize_t n = read(ends[0], buf, sizeof buf);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(std::string(buf, static_cast<size_t>(n)), "three\n");
+    EXPECT_EQ(next_line(ends[0]), "two");
+    EXPECT_EQ(next_line(ends[0]), "four");
+    EXPECT_EQ(next_line(ends[0]), "(none)");
+    ox_input_sync();
+    close(ends[0]);
+}
+
 // A document's lines may leave the input in one batch, as no command reads between them; at
 // its end exactly its lines are gone, and a batch another reader cut into says so.
 TEST(Reader, ADocumentLeavesTheInputInBatches)

@@ -68,3 +68,25 @@ echo vim $?
 a
 hello
 ## END
+
+#### :r !cmd | (cmd), a group inside vim's
+## shell-var: SHELL
+## file in: a
+vim -u NONE -N -i NONE -es -c '$r !echo hello | (tr h j)' -c 'w! out' -c 'q!' in
+echo vim $?
+## stdout: vim 0
+## after in: a
+## AFTER out:
+a
+jello
+## END
+
+#### :r !cmd |, a pipe with nothing after it
+## shell-var: SHELL
+## file in: a
+vim -u NONE -N -i NONE -es -c '$r !echo hello |' -c 'w! out' -c 'q!' in
+echo vim $?
+## stdout: vim 1
+## stderr: tindle: Pipe must be followed and preced by a command or redirection
+## after in: a
+## after out: a

@@ -106,6 +106,48 @@ echo never
 ## stderr: tindle: Pipe must be followed and preced by a command or redirection
 ## status: 2
 
+#### a pipe at the end inside fails the syntax check, a redirection after the group or not
+## file f: kept
+(echo a |) > f
+echo never
+## stderr: tindle: Pipe must be followed and preced by a command or redirection
+## status: 2
+## after f: kept
+
+#### the same in an inner group
+((echo a) |) > f
+echo never
+## stderr: tindle: Pipe must be followed and preced by a command or redirection
+## status: 2
+## absent: f
+
+# A group that is a command of a group's pipeline is part of the one group, as vim's filters
+# send a command that holds one.
+
+#### a group after a pipe
+(echo a | (cat))
+## stdout: a
+
+#### a group before a pipe
+((printf 'b\na\n') | sort)
+## STDOUT:
+a
+b
+## END
+
+#### groups at every place, with their redirections
+## file in: x
+((cat) < in | ( tr x y | (tr y z) ) | (cat) > out)
+## after in: x
+## after out: z
+
+#### an inner group's exit ends the one copy
+## dir-marks
+((exit 3) | echo a)
+echo $?
+## stdout: 3
+## differs: bash dash — the inner parentheses are taken away, not a second copy
+
 # Run in a child copy of the shell.
 
 #### cd inside stays inside
@@ -183,6 +225,18 @@ after
 ()
 ## stderr: (): command not found
 ## status: 127
+
+#### blanks alone inside
+( )
+## stderr: (: command not found
+## status: 127
+## differs: bash dash — nothing to run is no group: its parentheses are words, as in ()
+
+#### a group after a pipe outside a group
+echo a | (cat)
+## stderr: (cat): command not found
+## status: 127
+## differs: bash dash — only a line that starts with ( is a group
 
 #### not closed
 (echo a

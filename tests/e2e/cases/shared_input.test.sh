@@ -100,3 +100,40 @@ two
 three
 four
 ## END
+
+# A socket of packets loses no line.
+# A socket of packets (SOCK_SEQPACKET) keeps each write apart, and a read that takes less than a
+# packet loses the rest of it: the shell takes each packet whole, and a line may run over
+# several. A program started after a line reads from the packet after that line's: here the
+# first packet holds two lines, the fourth and fifth one line between them.
+
+#### lines in one packet, a line over two, a program after a packet
+## stdin: seqpacket
+## chunks: 18 10 5 7 4
+echo one
+echo two
+head -n 1
+read
+echo three
+## STDOUT:
+one
+two
+read
+three
+## END
+
+# The lines after a program's line in its own packet were taken with it: the shell runs them
+# after the program, which reads the packets that follow.
+
+#### a program, then a line in the same packet
+## stdin: seqpacket
+## chunks: 20 5 10
+head -n 1
+echo kept
+next
+echo last
+## STDOUT:
+next
+kept
+last
+## END
