@@ -11,6 +11,7 @@
 
 #include "follow.h"
 #include "reader.h"
+#include "source.h"
 #include "tindle.h"
 
 namespace
@@ -181,67 +182,13 @@ char *ox_edit_installed(const char *dir)
     return path;
 }
 
-// Whether the locale Readline takes from the environment is UTF-8: the
-// codeset of the first of LC_ALL, LC_CTYPE and LANG that is set.
-bool ox_utf8_locale(void)
-{
-    const char *const vars[] = {"LC_ALL", "LC_CTYPE", "LANG"};
-    const char *name = nullptr;
-    for (const char *var : vars) {
-        name = getenv(var);
-        if (name != nullptr && *name != '\0')
-            break;
-    }
-    if (name == nullptr || *name == '\0')
-        return false;
-    const char *set = ox_strchr(name, '.');
-    if (set == nullptr)
-        return false;
-    const char kUtf8[] = "utf8";
-    size_t n = 0;
-    for (const char *c = set + 1; *c != '\0' && *c != '@'; ++c) {
-        if (*c == '-')
-            continue;
-        const char lower = *c >= 'A' && *c <= 'Z' ? static_cast<char>(*c - 'A' + 'a') : *c;
-        if (n >= sizeof kUtf8 - 1 || lower != kUtf8[n])
-            return false;
-        n++;
-    }
-    return n == sizeof kUtf8 - 1;
-}
-
 // The length of the UTF-8 character at s when it is well formed and
 // printable (no C1 control, U+0080 to U+009F); else 0.
 size_t ox_utf8_printable(const unsigned char *s)
 {
-    size_t len;
-    unsigned char lo = 0x80;
-    unsigned char hi = 0xbf;
-    if (s[0] >= 0xc2 && s[0] <= 0xdf)
-        len = 2;
-    else if (s[0] >= 0xe0 && s[0] <= 0xef)
-        len = 3;
-    else if (s[0] >= 0xf0 && s[0] <= 0xf4)
-        len = 4;
-    else
-        return 0;
-    // No overlong forms, no surrogates, nothing past U+10FFFF.
-    if (s[0] == 0xe0)
-        lo = 0xa0;
-    else if (s[0] == 0xed)
-        hi = 0x9f;
-    else if (s[0] == 0xf0)
-        lo = 0x90;
-    else if (s[0] == 0xf4)
-        hi = 0x8f;
-    if (s[1] < lo || s[1] > hi)
-        return 0;
-    for (size_t i = 2; i < len; i++)
-        if (s[i] < 0x80 || s[i] > 0xbf)
-            return 0;
-    if (s[0] == 0xc2 && s[1] < 0xa0)
-        return 0;
-    return len;
+    unsigned code = 0;
+    const size_t len = ox_utf8_char(reinterpret_cast<const char *>(s), &code);
+    return code >= 0x80 && code < 0xa0 ? 0 : len;
 }
 
 // Adds the visible form of the byte c at out: ^X for a control character,
@@ -386,7 +333,7 @@ char *ox_edit_line(const char *prompt)
         line = g_table->readline(prompt);
     } else {
         ox_eprintf("%s", prompt);
-        line = ox_read_line(ox_script_fd());
+        line = ox_read_line(ox_source()->fd);
     }
     g_reading = 0;
     g_prompt = nullptr;
@@ -431,12 +378,12 @@ void ox_edit_redraw(void)
 
 char *ox_visible(const char *text)
 {
-    return ox_visible_in(text, ox_utf8_locale());
+    return ox_visible_in(text, ox_locale_utf8());
 }
 
 long ox_visible_tab(char **tab, size_t n)
 {
-    const bool utf8 = ox_utf8_locale();
+    const bool utf8 = ox_locale_utf8();
     long changed = 0;
     for (size_t i = 0; i < n; ++i) {
         if (ox_shows_as_is(tab[i], utf8))

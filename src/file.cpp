@@ -7,6 +7,7 @@
 #include "reader.h"
 #include "redir.h"
 #include "signals.h"
+#include "source.h"
 
 namespace
 {
@@ -18,7 +19,7 @@ namespace
 // EINTR when Ctrl-C interrupted it.
 int ox_open(const char *path, int flags, mode_t mode)
 {
-    if (!ox_interactive())
+    if (!ox_source()->reads_terminal)
         return open(path, flags, mode);
     struct sigaction keys;
     struct sigaction once;

@@ -16,6 +16,7 @@
 #include "reader.h"
 #include "redir.h"
 #include "sink.h"
+#include "source.h"
 
 namespace
 {
@@ -39,35 +40,26 @@ int ox_doc_end(t_ox_out *out)
     return out->error;
 }
 
-// The next line of the document. Without a terminal there is no prompt,
-// and nothing past the line is taken from standard input. A line that
-// cannot be held is no end: *error gets ENOMEM and the next line follows,
-// unless the lost line was the delimiter (*at_stop). Null at the end of
-// input, when the input cannot be read (*error says why), or at a lost
-// delimiter.
+// The next line of the document, after its prompt where the source shows
+// one. Without a terminal nothing past the line is taken from standard
+// input. A line that cannot be held is no end: *error gets ENOMEM and the
+// next line follows, unless the lost line was the delimiter (*at_stop). Null
+// at the end of input, when the input cannot be read (*error says why), or
+// at a lost delimiter.
 char *ox_doc_line(const char *stop, int *error, int *at_stop)
 {
-    if (ox_interactive()) {
-        char *line = ox_edit_line("> ");
-        if (line != nullptr)
-            ox_echo_input(line);
-        return line;
-    }
-    ox_prompt_on_stderr("> ");
-    char *line = ox_read_line(ox_script_fd());
-    while (line == nullptr && ox_input_failed() == ENOMEM) {
+    char *line = ox_source_line("> ");
+    while (line == nullptr && ox_source_failed() == ENOMEM) {
         *error = ENOMEM;
         const char *lost = ox_input_lost_line();
         if (lost != nullptr && ox_strcmp(lost, stop) == 0) {
             *at_stop = 1;
             return nullptr;
         }
-        line = ox_read_line(ox_script_fd());
+        line = ox_source_line("> ");
     }
-    if (line == nullptr && ox_input_failed() != 0)
-        *error = ox_input_failed();
-    if (line != nullptr)
-        ox_echo_input(line);
+    if (line == nullptr && ox_source_failed() != 0)
+        *error = ox_source_failed();
     return line;
 }
 
@@ -248,8 +240,8 @@ int ox_heredoc(const char *stop)
     const int err = ox_sink_open(&sink, "heredoc", 0);
     if (err != 0)
         return ox_doc_failed(stop, ox_strerror(err));
-    const int failed = ox_interactive() ? ox_doc_by_child(stop, &sink)
-                                        : ox_heredoc_creator(stop, sink.write_fd);
+    const int failed = ox_source()->reads_terminal ? ox_doc_by_child(stop, &sink)
+                                                   : ox_heredoc_creator(stop, sink.write_fd);
     if (failed != 0) {
         ox_sink_close(&sink);
         return kDocFailed;

@@ -9,13 +9,11 @@
 
 #include "options.h"
 #include "process.h"
-#include "reader.h"
 #include "tindle.h"
 #include "tindle_version.h"
 
 namespace
 {
-
 
 const char kUsage[] = "usage: tindle [-eilsvx] [-o OPTION] [FILE | -c TEXT]\n"
                       "  tindle          read lines from standard input (with a prompt at a\n"
@@ -144,7 +142,7 @@ int ox_invocation(int ac, char **av, t_invocation *how)
     return -1;
 }
 
-int ox_open_script(const char *file)
+int ox_open_script(const char *file, int *fd_out)
 {
     struct stat st;
     const int fd = open(file, O_RDONLY | O_CLOEXEC);
@@ -158,6 +156,6 @@ int ox_open_script(const char *file)
         ox_eprintf("tindle: %s: %s\n", file, ox_strerror(EISDIR));
         return kStatusCannotRun;
     }
-    ox_reader_script_fd(fd);
+    *fd_out = fd;
     return -1;
 }

@@ -15,6 +15,6 @@ typedef s_invocation t_invocation;
 // --help, --version or an error and its message.
 int ox_invocation(int ac, char **av, t_invocation *how);
 
-// Opens the script FILE and makes it the script, past a first line that
-// starts with "#!". -1; or 127 (no such file) or 126 after the message.
-int ox_open_script(const char *file);
+// Opens the script FILE for reading: its descriptor in *fd. -1; or 127 (no
+// such file) or 126 after the message.
+int ox_open_script(const char *file, int *fd);

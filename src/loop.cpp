@@ -10,8 +10,8 @@
 #include "history.h"
 #include "options.h"
 #include "process.h"
-#include "reader.h"
 #include "shell.h"
+#include "source.h"
 
 namespace
 {
@@ -19,13 +19,18 @@ namespace
 // Why the last null line came: the end of input, or a failure.
 int g_input_failed = 0;
 
-// The directory last read whole by getcwd, and when it was last looked at.
-dev_t g_cwd_dev = 0;
-ino_t g_cwd_ino = 0;
-bool g_cwd_known = false;
-unsigned long g_cwd_moves = 0;
-unsigned long g_cwd_children = 0;
-long long g_cwd_seen_ms = 0;
+// The directory last read whole by getcwd, and when it was last looked at:
+// after how many moves of cd and children, and at what time.
+struct s_cwd_seen {
+    dev_t dev;
+    ino_t ino;
+    bool known;
+    unsigned long moves;
+    unsigned long children;
+    long long ms;
+};
+typedef s_cwd_seen t_cwd_seen;
+t_cwd_seen g_cwd = {0, 0, false, 0, 0, 0};
 
 // Another process may remove the directory at any time: it is looked at
 // again at least this often, besides after anything the shell did to it.
@@ -49,23 +54,23 @@ long long ox_now_ms(void)
 int ox_cwd_readable(void)
 {
     const long long now = ox_now_ms();
-    if (g_cwd_known && g_cwd_moves == ox_cd_moves() && g_cwd_children == ox_children_started() &&
-        now - g_cwd_seen_ms < kCwdCheckMs)
+    if (g_cwd.known && g_cwd.moves == ox_cd_moves() && g_cwd.children == ox_children_started() &&
+        now - g_cwd.ms < kCwdCheckMs)
         return 1;
-    g_cwd_moves = ox_cd_moves();
-    g_cwd_children = ox_children_started();
-    g_cwd_seen_ms = now;
+    g_cwd.moves = ox_cd_moves();
+    g_cwd.children = ox_children_started();
+    g_cwd.ms = now;
     struct stat st;
-    if (g_cwd_known && stat(".", &st) == 0 && st.st_nlink > 0 && st.st_dev == g_cwd_dev &&
-        st.st_ino == g_cwd_ino)
+    if (g_cwd.known && stat(".", &st) == 0 && st.st_nlink > 0 && st.st_dev == g_cwd.dev &&
+        st.st_ino == g_cwd.ino)
         return 1;
     char *pwd = get_pwd(2);
     if (pwd == nullptr)
         return 0;
     free(pwd);
-    g_cwd_known = stat(".", &st) == 0;
-    g_cwd_dev = st.st_dev;
-    g_cwd_ino = st.st_ino;
+    g_cwd.known = stat(".", &st) == 0;
+    g_cwd.dev = st.st_dev;
+    g_cwd.ino = st.st_ino;
     return 1;
 }
 
@@ -95,40 +100,24 @@ int ox_user_input_failed(void)
 
 char *ox_get_user_input(void)
 {
+    const t_source *in = ox_source();
     g_input_failed = 1;
-    if (!ox_interactive()) {
-        if (ox_prompts_on_stderr()) {
-            char *prompt = ox_prompt();
-            if (prompt == nullptr)
-                return nullptr;
-            ox_prompt_on_stderr(prompt);
-            free(prompt);
-        } else if (!ox_cwd_readable()) {
+    char *prompt = nullptr;
+    if (in->prompts) {
+        prompt = ox_prompt();
+        if (prompt == nullptr)
             return nullptr;
-        }
-        char *line = ox_read_line(ox_script_fd());
-        g_input_failed = line == nullptr && ox_input_failed() != 0;
-        if (line != nullptr)
-            ox_echo_input(line);
-        else if (!g_input_failed)
-            ox_prompt_on_stderr("\n");
-        return line;
-    }
-    char *prompt = ox_prompt();
-    if (prompt == nullptr)
+    } else if (!ox_cwd_readable()) {
         return nullptr;
-    g_input_failed = 0;
-    char *line = ox_edit_line(prompt);
-    if (line == nullptr && ox_edit() == nullptr)
-        g_input_failed = ox_input_failed() != 0;
-    // Ctrl-D: whoever prints next (the parent's prompt) starts on a line of
-    // its own. No message: standard error stays silent.
-    if (line == nullptr && !g_input_failed)
-        ox_putchar_fd('\n', 1);
-    if (line != nullptr && ox_strcmp(line, "") != 0)
-        ox_history_add(line);
-    if (line != nullptr)
-        ox_echo_input(line);
+    }
+    char *line = ox_source_line(prompt);
     free(prompt);
+    g_input_failed = line == nullptr && ox_source_failed() != 0;
+    // At the end (Ctrl-D), whoever prints next (the parent's prompt) starts
+    // on a line of its own: a line end where the prompt went, no message.
+    if (line == nullptr && !g_input_failed && in->prompts)
+        ox_putchar_fd('\n', in->reads_terminal ? 1 : 2);
+    if (line != nullptr && in->reads_terminal && ox_strcmp(line, "") != 0)
+        ox_history_add(line);
     return line;
 }

@@ -11,6 +11,7 @@
 #include "reader.h"
 #include "shell.h"
 #include "signals.h"
+#include "source.h"
 #include "terminal.h"
 
 namespace
@@ -54,35 +55,37 @@ int main(int ac, char **av, char **env)
     const int done = ox_invocation(ac, av, &how);
     if (done >= 0)
         return done;
+    int script_fd = 0;
     if (how.file != nullptr) {
-        const int failed = ox_open_script(how.file);
+        const int failed = ox_open_script(how.file, &script_fd);
         if (failed >= 0)
             return failed;
     }
-    if (how.text != nullptr)
-        ox_reader_script_text(how.text, ox_strlen(how.text));
+    const t_options *opt = ox_options();
     const int terminal = isatty(0);
     // A text or a file is a script even when standard input is a terminal.
-    ox_reader_init(how.text == nullptr && how.file == nullptr && terminal);
-    ox_keys_init(ox_interactive(), ox_options()->interactive);
-    if (terminal && (ox_interactive() || ox_options()->interactive))
+    ox_source_set(how.text, script_fd, terminal, opt->interactive, opt->verbose);
+    const t_source *in = ox_source();
+    ox_keys_init(in->reads_terminal, opt->interactive);
+    ox_source_editor(ox_edit() != nullptr);
+    if (terminal && (in->reads_terminal || opt->interactive))
         ox_terminal_take();
     ox_gen_exit_code_var(&data);
     data.env = init_env(env);
     if (data.env != nullptr) {
-        if (ox_interactive()) {
+        if (in->reads_terminal) {
             ox_history_init(data.env);
             ox_complete_init(data.env);
         }
         ox_read_loop(&data, &how);
         // Whoever reads the input after the shell starts behind its last line.
         ox_input_sync();
-        ox_reader_close();
+        ox_source_close();
         ox_lstclear(data.env, env_del);
         free(data.env);
         // Only a terminal session has a history: elsewhere the call would only
         // fault Readline's pages in.
-        if (ox_interactive()) {
+        if (in->reads_terminal) {
             ox_history_end();
             ox_edit_clear_history();
         }

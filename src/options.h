@@ -15,10 +15,3 @@ typedef s_options t_options;
 const t_options *ox_options(void);
 // For the argument reader alone.
 t_options *ox_options_edit(void);
-
-// With -v: line and a line end to standard error, in one write.
-void ox_echo_input(const char *line);
-// With -i where the lines come from standard input that is no terminal: the
-// prompt goes to standard error before a line is read, as other shells do.
-int ox_prompts_on_stderr(void);
-void ox_prompt_on_stderr(const char *prompt);

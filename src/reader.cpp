@@ -8,6 +8,7 @@
 
 #include "line.h"
 #include "reader.h"
+#include "source.h"
 
 namespace
 {
@@ -48,8 +49,8 @@ struct s_ahead {
     int batch;      // the lines of a document: taken from the input in batches
     size_t owed;    // in a batch: served bytes of the copy, from owed_at, not taken yet
     size_t owed_at;
-    int spoiled;    // in a batch: the input was not what the copy said
-    int packets;    // the copy came from a pipe of packets (O_DIRECT)
+    int spoiled; // in a batch: the input was not what the copy said
+    int packets; // the copy came from a pipe of packets (O_DIRECT)
     char *buf;
     char own[kAhead];
 };
@@ -80,15 +81,7 @@ void ox_spare_close(void)
 // What a take brings from the input, to hold against the copy.
 char g_taken[kAhead];
 
-int g_interactive = 0;
 int g_failed = 0;
-
-// Where the script comes from: standard input, a file's descriptor, or a
-// text (kTextFd).
-constexpr int kTextFd = -10;
-int g_script_fd = 0;
-const char *g_text = nullptr;
-size_t g_text_len = 0;
 
 // A short line that could not be held is still kept here, so that a reader
 // looking for a delimiter can tell whether the lost line was it.
@@ -161,7 +154,7 @@ int ox_input_kind(int fd)
     int type = 0;
     socklen_t size = sizeof type;
 
-    if (fd == kTextFd)
+    if (fd == kSourceTextFd)
         return kText;
     if (lseek(fd, 0, SEEK_CUR) >= 0)
         return kSeekable;
@@ -199,14 +192,6 @@ size_t ox_drain(int *spare, char *dst, size_t n)
     return done;
 }
 
-bool ox_same(const char *a, const char *b, size_t n)
-{
-    for (size_t i = 0; i < n; i++)
-        if (a[i] != b[i])
-            return false;
-    return true;
-}
-
 // Takes from the input the n bytes that buf[at, at + n) says wait there
 // first. 1 when they came; 0 when another reader had taken some of them
 // first: what came instead is then buf's own, from its start, and the copy
@@ -227,7 +212,7 @@ int ox_take(t_ahead *a, size_t at, size_t n)
         got = read_retry(a->fd, g_taken, n);
     }
     const size_t came = got > 0 ? static_cast<size_t>(got) : 0;
-    if (came == n && ox_same(g_taken, a->buf + at, n))
+    if (came == n && ox_memcmp(g_taken, a->buf + at, n) == 0)
         return 1;
     ox_memcpy(a->buf, g_taken, came);
     a->pos = 0;
@@ -374,10 +359,10 @@ int ox_refill(int fd)
         if (n < 0 && (errno == EMFILE || errno == ENFILE || errno == EINVAL))
             n = read_retry(fd, a->buf, 1);
     } else if (a->kind == kText) {
-        const size_t left = g_text_len - a->text_at;
+        const t_source *text = ox_source();
+        const size_t left = text->text_len - a->text_at;
         n = static_cast<ssize_t>(left < a->want ? left : a->want);
-        for (ssize_t i = 0; i < n; i++)
-            a->buf[i] = g_text[a->text_at + static_cast<size_t>(i)];
+        ox_memcpy(a->buf, text->text + a->text_at, static_cast<size_t>(n));
         a->text_at += static_cast<size_t>(n);
     } else {
         n = read_retry(fd, a->buf, a->kind == kSeekable ? a->want : 1);
@@ -396,44 +381,13 @@ int ox_refill(int fd)
 
 } // namespace
 
-void ox_reader_init(int interactive)
-{
-    g_interactive = interactive;
-}
-
-void ox_reader_script_text(const char *text, size_t len)
-{
-    g_text = text;
-    g_text_len = len;
-    g_ahead->text_at = 0;
-    g_script_fd = kTextFd;
-}
-
-void ox_reader_script_fd(int fd)
-{
-    g_script_fd = fd;
-}
-
 void ox_reader_close(void)
 {
-    if (g_script_fd > 0)
-        close(g_script_fd);
-    g_script_fd = 0;
     ox_spare_close();
     free(g_packet);
     g_packet = nullptr;
     g_packet_cap = 0;
     g_ahead->buf = g_ahead->own;
-}
-
-int ox_script_fd(void)
-{
-    return g_script_fd;
-}
-
-int ox_interactive(void)
-{
-    return g_interactive;
 }
 
 int ox_input_failed(void)

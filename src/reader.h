@@ -8,25 +8,13 @@
 
 #include <cstddef>
 
-// Called once at start-up: whether standard input is a terminal (never
-// asked again).
-void ox_reader_init(int interactive);
-// The script is standard input unless the shell was given a text (-c; the
-// text must live as long as the shell) or a file's descriptor.
-void ox_reader_script_text(const char *text, size_t len);
-void ox_reader_script_fd(int fd);
-// Closes a script file's descriptor, once the shell is done with it.
+// Drops what the reader keeps between lines (its spare pipe, a large
+// packet's buffer), once the shell is done with its input.
 void ox_reader_close(void);
-// Where the script's lines come from, for ox_read_line: 0, the file's
-// descriptor, or a value that stands for the text.
-int ox_script_fd(void);
 
-// Whether standard input is a terminal, as set at start-up. 0 until set.
-int ox_interactive(void);
-
-// The next line of fd without its "\n", owned by the caller; null at end of
-// input, or after "tindle: malloc failed" or a read error (see
-// ox_input_failed).
+// The next line of fd (kSourceTextFd: the source's text) without its "\n",
+// owned by the caller; null at end of input, or after "tindle: malloc
+// failed" or a read error (see ox_input_failed).
 char *ox_read_line(int fd);
 // Why the last null from ox_read_line came: 0 at the end of input; ENOMEM
 // when the line could not be held (it was read to its end, and reading can

@@ -123,11 +123,10 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     if (g_scratch.empty() || chdir(g_scratch.c_str()) != 0)
         fail("tindle-fuzz: no scratch directory");
     std::atexit(remove_scratch);
-    // The reader is told, as at the shell's start, that its input is no
-    // terminal.
+    // The source is standard input, no terminal, as the shell's is until
+    // it is told otherwise.
     if (walk::install_stdin() != 0)
         fail("tindle-fuzz: no standard input file");
-    ox_reader_init(0);
     return 0;
 }
 

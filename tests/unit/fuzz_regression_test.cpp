@@ -21,6 +21,7 @@
 #include "messages.h"
 #include "ox_capture.h"
 #include "reader.h"
+#include "source.h"
 #include "shell.h"
 #include "stage_walk.h"
 #include "visible.h"
@@ -41,7 +42,7 @@ class Walk
     Walk()
     {
         saved_in_ = dup(0);
-        ok_ = walk::install_stdin() == 0 && ox_interactive() == 0;
+        ok_ = walk::install_stdin() == 0 && ox_source()->reads_terminal == 0;
     }
     ~Walk()
     {
