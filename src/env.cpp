@@ -40,6 +40,7 @@ int set_value_by_key(const char *key, char *value, t_list **head)
         return 1;
     free(entry->value);
     entry->value = value;
+    env_changed(head);
     return 0;
 }
 
@@ -52,6 +53,7 @@ int create_value_by_key(char *key, char *value, t_list **head)
     if (found != nullptr) {
         free(found->value);
         found->value = value;
+        env_changed(head);
         free(key);
         return 0;
     }

@@ -17,6 +17,14 @@ int create_value_by_key(char *key, char *value, t_list **head);
 int create_value_by_key_dup(const char *key, const char *value, t_list **env);
 int delete_by_key(const char *key, t_list **head);
 char **env_to_strs(t_list **head);
+// A number that changes with every change to the list, and that no other
+// list ever has: what was made from the list holds while it stays.
+unsigned long env_changes(t_list **head);
+// env_to_strs's table of the list, lent: made once and kept for as long as
+// the list stays as it was, so that a pipeline of a hundred programs makes
+// it once. Null when it cannot be made. env_strs_drop releases it.
+char **env_strs_lent(t_list **head);
+void env_strs_drop(void);
 int possible_key(const char *key);
 char *get_key(const char *str);
 char *get_value(const char *str);

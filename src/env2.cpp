@@ -65,3 +65,32 @@ char **env_to_strs(t_list **head)
     }
     return tab;
 }
+
+namespace
+{
+
+// The table env_strs_lent lends, and the list and change it was made from.
+struct s_lent_strs {
+    char **tab;
+    unsigned long changes;
+};
+s_lent_strs g_lent = {nullptr, 0};
+
+} // namespace
+
+char **env_strs_lent(t_list **head)
+{
+    const unsigned long changes = env_changes(head);
+    if (g_lent.tab != nullptr && g_lent.changes == changes)
+        return g_lent.tab;
+    env_strs_drop();
+    g_lent.tab = env_to_strs(head);
+    g_lent.changes = changes;
+    return g_lent.tab;
+}
+
+void env_strs_drop(void)
+{
+    ox_freer_tab(g_lent.tab);
+    g_lent.tab = nullptr;
+}

@@ -9,6 +9,10 @@ namespace
 
 constexpr unsigned int kFirstDraw = 0x9e3779b9u;
 
+// Counts the changes of every list, so that no two lists, nor one list at
+// two times, show the same count.
+unsigned long g_changes = 0;
+
 t_env_head *head_of(t_list **head)
 {
     return reinterpret_cast<t_env_head *>(head);
@@ -106,6 +110,7 @@ t_list **env_head_new(void)
         return nullptr;
     h->levels = 1;
     h->draw = kFirstDraw;
+    h->changes = ++g_changes;
     return &h->first;
 }
 
@@ -206,9 +211,20 @@ void ox_env_put(t_env_head *h, t_env_path path, t_list *node, int levels)
 
 } // namespace
 
+void env_changed(t_list **head)
+{
+    head_of(head)->changes = ++g_changes;
+}
+
+unsigned long env_changes(t_list **head)
+{
+    return head_of(head)->changes;
+}
+
 void env_link(t_list **head, t_env_path path, t_env *var)
 {
     t_env_head *h = head_of(head);
+    h->changes = ++g_changes;
     int levels;
     t_list *node = ox_env_node(h, &levels);
     if (node == nullptr) {
@@ -231,6 +247,7 @@ void env_link_sorted(t_list **head, t_env_path path, t_env *var)
 int env_insert(t_list **head, t_env_path path, char *key, char *value)
 {
     t_env_head *h = head_of(head);
+    h->changes = ++g_changes;
     // Its nodes may no longer stand right before the place it last found.
     h->finger.last = nullptr;
     t_env *entry = static_cast<t_env *>(ox_calloc(1, sizeof(t_env)));
@@ -250,6 +267,7 @@ int env_insert(t_list **head, t_env_path path, char *key, char *value)
 void env_unlink(t_list **head, t_env_path path, t_list *node)
 {
     t_env_head *h = head_of(head);
+    h->changes = ++g_changes;
     // It may hold node, and levels that go away.
     ox_bzero(&h->finger, sizeof h->finger);
     // node is the first of its key at every level it is on; where the path

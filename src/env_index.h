@@ -28,6 +28,7 @@ struct s_env_head {
     int levels;                 // levels in use, the list itself included
     unsigned int draw;          // state of the level draw
     t_env_finger finger;        // add_sort's
+    unsigned long changes;      // see env_changes
 };
 typedef s_env_head t_env_head;
 
@@ -60,3 +61,5 @@ void env_link(t_list **head, t_env_path path, t_env *var);
 int env_insert(t_list **head, t_env_path path, char *key, char *value);
 // Unlinks node, found by env_seek with path; the caller releases it.
 void env_unlink(t_list **head, t_env_path path, t_list *node);
+// For a change the routines above do not make: an entry's value replaced.
+void env_changed(t_list **head);

@@ -2,6 +2,7 @@
 #include "execution.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -60,6 +61,10 @@ int ox_link(t_cmd *cmd, t_cmd *next, t_sink *sink)
     ox_eprintf("tindle: pipe failed\n");
     return 1;
 }
+
+// Whether commands of the line follow the one being started: ox_executor
+// forks it then, and vforks the line's last.
+bool g_more_follow = false;
 
 // Runs one command of the walk. Returns the dispatch result; *last is the
 // command whose program gives the status, or null once a later command has
@@ -126,6 +131,7 @@ int ox_cmds_executor(t_data *data, t_list **cmds)
             failed = 1;
             break;
         }
+        g_more_follow = next != nullptr;
         const int code = ox_run_cmd(data, cmd, &last);
         // A built-in's output that could not be held whole (its message is
         // written) stops the line: the next command would read it cut.
@@ -243,45 +249,52 @@ int ox_get_executable_path(t_data *data, const char *executable_name, char **pat
         }
         return kFound;
     }
-    char **tab = ox_split(get_value_by_key("PATH", data->env), ':');
-    if (tab == nullptr) {
-        data->exit_code = kStatusFailure;
-        return kNotRun;
-    }
-    for (size_t i = 0; tab[i] != nullptr && *path == nullptr; ++i) {
-        char *temp = ox_strmerger(3, tab[i], "/", executable_name);
-        if (temp == nullptr) {
-            ox_freer_tab(tab);
-            ox_malloc_failed();
-            data->exit_code = kStatusFailure;
-            return kNotRun;
+    // Each directory of PATH joined with the name in one buffer, nothing
+    // allocated until a program is found: the walk runs for every program
+    // of every line, and PATH is asked anew each time.
+    const size_t name_len = ox_strlen(executable_name);
+    char candidate[PATH_MAX];
+    for (const char *dir = get_value_by_key("PATH", data->env); *dir != '\0';) {
+        const char *colon = ox_strchr(dir, ':');
+        const size_t len = colon != nullptr ? static_cast<size_t>(colon - dir) : ox_strlen(dir);
+        // An empty entry names no directory: the current one is searched only
+        // when named. A path too long for the kernel is no program.
+        if (len > 0 && len + 1 + name_len < sizeof candidate) {
+            ox_memcpy(candidate, dir, len);
+            candidate[len] = '/';
+            ox_memcpy(candidate + len + 1, executable_name, name_len + 1);
+            if (ox_is_program(candidate)) {
+                *path = ox_strdup(candidate);
+                if (*path != nullptr)
+                    return kFound;
+                ox_malloc_failed();
+                data->exit_code = kStatusFailure;
+                return kNotRun;
+            }
         }
-        if (ox_is_program(temp))
-            *path = temp;
-        else
-            free(temp);
+        dir += len + (colon != nullptr ? 1 : 0);
     }
-    ox_freer_tab(tab);
-    if (*path != nullptr)
-        return kFound;
     ox_eprintf("%s: command not found\n", executable_name);
     data->exit_code = kStatusNotFound;
     return kNotRun;
 }
 
-// Every program starts with vfork: the shell goes on as soon as the child's
-// exec has left its memory, so the stages of a pipeline still load side by
-// side, and fork's copy of the page tables would buy nothing. The
-// environment table is made before the child, which shares the shell's
-// memory and so must never allocate. Every other descriptor is
-// close-on-exec, so only 0, 1 and 2 reach the program.
+// A program that other commands of its line follow is forked, so that the
+// shell goes on to start them at once: with vfork it would sleep until the
+// child has exec'd, and on a busy machine each such wait costs a turn of the
+// scheduler. The line's last program, which the shell waits for anyway, is
+// vforked: no copy of the page tables, no fault on the shell's pages after
+// it. The environment table is made before the child, which may share the
+// shell's memory and so must never allocate, and it serves every program
+// until the environment changes. Every other descriptor is close-on-exec,
+// so only 0, 1 and 2 reach the program.
 int ox_executor(t_data *data, t_cmd *cmd)
 {
     if (cmd->fd_in == kNoFd || cmd->fd_out == kNoFd) {
         data->exit_code = kStatusFailure;
         return kNotStarted;
     }
-    char **tab = env_to_strs(data->env);
+    char *const *tab = env_strs_lent(data->env);
     if (tab == nullptr) {
         // A program that cannot be handed its environment fails with 1.
         data->exit_code = kStatusFailure;
@@ -289,9 +302,8 @@ int ox_executor(t_data *data, t_cmd *cmd)
     }
     const t_child child = {cmd->fd_in, cmd->fd_out, cmd->executable,
                            cmd->args,  tab,         ox_terminal_line_group()};
-    const pid_t pid = ox_fork(&child, kVfork, ox_child_setup_default());
+    const pid_t pid = ox_fork(&child, g_more_follow ? kFork : kVfork, ox_child_setup_default());
     const int err = errno;
-    ox_freer_tab(tab);
     if (pid == -1) {
         ox_eprintf("tindle: fork failed: %s\n", ox_strerror(err));
         data->exit_code = kStatusFailure;

@@ -81,6 +81,7 @@ int main(int ac, char **av, char **env)
         // Whoever reads the input after the shell starts behind its last line.
         ox_input_sync();
         ox_source_close();
+        env_strs_drop();
         ox_lstclear(data.env, env_del);
         free(data.env);
         // Only a terminal session has a history: elsewhere the call would only

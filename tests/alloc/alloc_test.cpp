@@ -353,6 +353,8 @@ Report handle_line(const Row &row, const Mode &mode)
     rep.env_ok = well_formed(data.env, &rep.entries);
     probe(data.env, "A", &rep.has_a, rep.a, sizeof rep.a);
     probe(data.env, "B", &rep.has_b, rep.b, sizeof rep.b);
+    // As main does: the programs' table goes with the list.
+    env_strs_drop();
     ox_lstclear(data.env, env_del);
     free(data.env);
     free(data.exit_code_str);
@@ -390,6 +392,7 @@ Report start_up(const Row &, const Mode &mode)
         rep.env_ok = well_formed(data.env, &rep.entries);
         probe(data.env, "A", &rep.has_a, rep.a, sizeof rep.a);
         missing_keys(data.env, rep.missing, sizeof rep.missing);
+        env_strs_drop();
         ox_lstclear(data.env, env_del);
         free(data.env);
     }
@@ -976,14 +979,21 @@ std::vector<Rule> joined(std::vector<Rule> a, const std::vector<Rule> &b)
     return a;
 }
 
-// A program that is not run for want of memory to look it up: told by the
-// status alone (its PATH table or its environment table cannot be made), or
-// said (its path cannot be joined). The rest of the line runs.
+// A program that is not run for want of memory: told by the status alone
+// (the environment table cannot be made: the line's first program makes it,
+// and lends it to the others), or said (the path it was found at cannot be
+// copied; the PATH walk itself allocates nothing). The rest of the line runs.
 std::vector<Rule> program_lost(const std::string &name, const std::string &out, int status)
 {
     return {
         {name + "'s lookup", alloc::kExecutor, {.status = status, .out = out, .err = ""}},
         {name + "'s path", alloc::kExecutor, {.status = status, .out = out, .err = kMallocMsg}}};
+}
+
+// A later program of the line, which is lent the first one's table.
+std::vector<Rule> later_program_lost(const std::string &name, const std::string &out, int status)
+{
+    return {{name + "'s path", alloc::kExecutor, {.status = status, .out = out, .err = kMallocMsg}}};
 }
 
 const char kPipeMsg[] = "tindle: Pipe must be followed and preced by a command or redirection\n";
@@ -1004,7 +1014,7 @@ std::vector<Row> pipeline_rows()
          .result = 0,
          .status = 0,
          .alt_out = {"0\n"},
-         .walk_rules = joined(program_lost("cat", "0\n", 0), program_lost("wc", "", kFailed))},
+         .walk_rules = joined(program_lost("cat", "0\n", 0), later_program_lost("wc", "", kFailed))},
     };
 }
 
@@ -1080,7 +1090,7 @@ std::vector<Row> redirection_rows()
          .file_opened = "",
          .file_text = kInText,
          .walk_rules = joined(program_lost("the first cat", "", 0),
-                              program_lost("the last cat", "", kFailed))},
+                              later_program_lost("the last cat", "", kFailed))},
         // Only the last target receives the output.
         {.line = "echo a > f1 > f2",
          .out = "",
@@ -1260,13 +1270,15 @@ std::vector<Row> error_rows()
          .err = "nosuch: command not found\n",
          .result = 0,
          .status = 127,
-         .walk_rules = program_lost("nosuch", "", kFailed)},
+         // Not found: nothing was allocated for it.
+         .walk_rules = {}},
         {.line = "echo hi | nosuch",
          .out = "",
          .err = "nosuch: command not found\n",
          .result = 0,
          .status = 127,
-         .walk_rules = program_lost("nosuch", "", kFailed)},
+         // Not found: nothing was allocated for it.
+         .walk_rules = {}},
         // A path is not looked up; a missing one gives 127, as a name not
         // found. Its copy cannot be had: nothing runs, status 1.
         {.line = "./nosuch",

@@ -200,3 +200,20 @@ unset PATH
 /usr/bin/env | /usr/bin/grep -c PATH
 ## stdout: 0
 ## status: 1
+
+#### every program sees the environment as the lines before it left it
+export A=1
+/usr/bin/env | grep ^A=
+export A=2
+/usr/bin/env | grep ^A=
+/usr/bin/env | grep ^A=
+unset A
+/usr/bin/env | grep -c ^A=
+export A=3 | /usr/bin/env | grep ^A=
+## STDOUT:
+A=1
+A=2
+A=2
+0
+A=3
+## END
