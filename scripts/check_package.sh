@@ -38,7 +38,7 @@ if git -C "$top" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
     git -C "$top" status --porcelain >"$scratch/status.before"
 fi
 beside() {
-    find "$top/.." -maxdepth 1 -name 'tindle_*' -o -maxdepth 1 -name 'tindle-dbgsym_*' | sort
+    find "$top/.." -maxdepth 1 \( -name 'tindle_*' -o -name 'tindle-dbgsym_*' \) | sort
 }
 beside >"$scratch/parent.before"
 
