@@ -173,12 +173,13 @@ struct Draft {
     bool escapes = false;
     bool expects = false; // says at least one thing it expects
     std::string script;
-    // Raw texts, in the order they came: where each goes.
-    enum class To { out, err, file, after, fifo };
+    // Raw texts, in the order they came: where each goes (a note's: to tc.notes[note]).
+    enum class To { out, err, file, after, fifo, note };
     struct Text {
         To to;
         std::string name, raw;
         int line;
+        std::size_t note = 0;
     };
     std::vector<Text> texts;
     std::vector<std::pair<std::string, int>> env, args, absent;
@@ -192,6 +193,59 @@ std::string one_line(const std::string &value, bool no_line_end)
     if (value.empty() || no_line_end)
         return value;
     return value + "\n";
+}
+
+// The key a note's field is known by, as mismatches() names it: "stdout", "after f".
+std::string field_key(const Noted &n)
+{
+    return n.field == "after" || n.field == "absent" ? n.field + " " + n.name : n.field;
+}
+
+// A note says one thing for each shell, and only what differs from the case's own expectation.
+void check_notes(const TextCase &tc)
+{
+    std::map<std::string, const Noted *> first;         // the shell's first line
+    std::map<std::string, bool> says;                   // the shell's note gives a field
+    std::set<std::pair<std::string, std::string>> said; // shell, and a field or file it gave
+    for (const Noted &n : tc.notes) {
+        const std::string key = field_key(n);
+        for (const std::string &shell : n.shells) {
+            const auto [at, fresh] = first.emplace(shell, &n);
+            if (!fresh && at->second->kind != n.kind)
+                throw ParseError{n.line, shell + " is noted " + at->second->kind + " on line " +
+                                             std::to_string(at->second->line) + " and " + n.kind +
+                                             " here"};
+            const std::string which = n.field == "after" || n.field == "absent"
+                                          ? "file " + n.name
+                                          : (n.field == "why" ? "why" : n.field);
+            if (!said.insert({shell, which}).second)
+                throw ParseError{n.line, shell + "'s " + which + " is noted twice"};
+            says[shell] = says[shell] || n.field != "why";
+        }
+        bool same = false;
+        if (n.field == "stdout")
+            same = n.text == tc.c.out;
+        else if (n.field == "stderr")
+            same = n.text == tc.c.err;
+        else if (n.field == "status")
+            same = std::stoi(n.text) == tc.c.status;
+        else if (n.field == "after")
+            same = tc.c.after.count(n.name) != 0 && tc.c.after.at(n.name) == n.text;
+        else if (n.field == "absent")
+            same = std::find(tc.c.absent.begin(), tc.c.absent.end(), n.name) != tc.c.absent.end();
+        const bool file = n.field == "after" || n.field == "absent";
+        if (file && tc.c.after.count(n.name) == 0 &&
+            std::find(tc.c.absent.begin(), tc.c.absent.end(), n.name) == tc.c.absent.end())
+            throw ParseError{n.line, "the case expects nothing of " + n.name +
+                                         ": a note says only how an expectation differs"};
+        if (same)
+            throw ParseError{n.line, "the note's " + key +
+                                         " is what the case expects already: note only what "
+                                         "differs"};
+    }
+    for (const auto &[shell, gives] : says)
+        if (!gives)
+            throw ParseError{first[shell]->line, "the note for " + shell + " gives no field"};
 }
 
 void finish(Draft &d, std::vector<TextCase> &cases, std::map<std::string, int> &ids)
@@ -222,6 +276,10 @@ void finish(Draft &d, std::vector<TextCase> &cases, std::map<std::string, int> &
         case Draft::To::fifo:
             tc.c.opt.fifos[name] = content;
             break;
+        case Draft::To::note:
+            tc.notes[t.note].name = name;
+            tc.notes[t.note].text = content;
+            break;
         }
     }
     for (const auto &[e, line] : d.env)
@@ -230,6 +288,7 @@ void finish(Draft &d, std::vector<TextCase> &cases, std::map<std::string, int> &
         tc.c.opt.args.push_back(text(a, line));
     for (const auto &[a, line] : d.absent)
         tc.c.absent.push_back(text(a, line));
+    check_notes(tc);
     if (d.argv0.second != 0)
         tc.c.opt.argv0 = text(d.argv0.first, d.argv0.second);
     std::string id = make_id(tc.name);
@@ -241,26 +300,120 @@ void finish(Draft &d, std::vector<TextCase> &cases, std::map<std::string, int> &
     cases.push_back(tc);
 }
 
+// A `## ` line split at its colon: "after-n f: x" is the key "after-n", the name "f" and the
+// value "x".
+struct Split {
+    std::string key, name, value;
+    bool colon;
+};
+
+Split split(const std::string &body, int line)
+{
+    Split l;
+    const std::size_t colon = body.find(':');
+    l.colon = colon != std::string::npos;
+    l.key = l.colon ? body.substr(0, colon) : body;
+    if (l.colon) {
+        l.value = body.substr(colon + 1);
+        if (!l.value.empty() && l.value[0] == ' ')
+            l.value.erase(0, 1);
+    }
+    const std::size_t space = l.key.find(' ');
+    if (space != std::string::npos) {
+        l.name = trim(l.key.substr(space + 1));
+        l.key = l.key.substr(0, space);
+        if (l.name.empty())
+            throw ParseError{line, "no file name after " + l.key};
+    }
+    return l;
+}
+
+const char *const kKinds[] = {"OK", "N-I", "BUG"};
+
+bool is_note(const std::string &body)
+{
+    for (const char *kind : kKinds)
+        if (starts_with(body, kind) && body.size() > std::strlen(kind) &&
+            body[std::strlen(kind)] == ' ')
+            return true;
+    return false;
+}
+
+// A line of a note: `KIND SHELL[/SHELL...] FIELD: TEXT`, or a block's opening, `KIND SHELLS
+// STDOUT:`. Its texts wait in d.texts for the case's end, as the case's own do.
+void note(Draft &d, const std::string &body, int line, Draft::Text **block)
+{
+    const std::size_t after_kind = body.find(' ');
+    const std::size_t after_shells = body.find(' ', after_kind + 1);
+    if (after_shells == std::string::npos)
+        throw ParseError{line, "a note is ## KIND SHELL[/SHELL...] FIELD: TEXT"};
+    Noted n;
+    n.kind = body.substr(0, after_kind);
+    n.line = line;
+    std::istringstream shells(body.substr(after_kind + 1, after_shells - after_kind - 1));
+    for (std::string shell; std::getline(shells, shell, '/');) {
+        if (shell.empty() || shell == "tindle")
+            throw ParseError{line, "a note names other shells, split by /"};
+        n.shells.push_back(shell);
+    }
+    const Split l = split(body.substr(after_shells + 1), line);
+    const std::string &key = l.key;
+    if (!l.colon)
+        throw ParseError{line, "## " + n.kind + " ... " + key + " needs a ':'"};
+    const bool no_line_end = key == "stdout-n" || key == "stderr-n" || key == "after-n";
+    const std::string base = no_line_end ? key.substr(0, key.size() - 2) : key;
+    const bool named = base == "after" || key == "AFTER";
+    if (named != !l.name.empty())
+        throw ParseError{line, named ? "a noted " + key + " needs a file name"
+                                     : "a note cannot give " + key + " " + l.name};
+    std::vector<std::pair<std::string, std::string>> texts; // name, raw text
+    if (base == "stdout" || base == "stderr" || base == "after") {
+        n.field = base;
+        texts.emplace_back(l.name, one_line(l.value, no_line_end));
+    } else if (key == "STDOUT" || key == "STDERR" || key == "AFTER") {
+        if (!l.value.empty())
+            throw ParseError{line,
+                             "## " + n.kind + " ... " + key + ": opens a block, ended by ## END"};
+        n.field = key == "STDOUT" ? "stdout" : key == "STDERR" ? "stderr" : "after";
+        texts.emplace_back(l.name, "");
+    } else if (key == "status") {
+        number(l.value, line);
+        n.field = key;
+        texts.emplace_back("", l.value);
+    } else if (key == "why") {
+        n.field = key;
+        texts.emplace_back("", l.value);
+    } else if (key == "absent") {
+        n.field = key;
+        for (const auto &w : words(l.value, line))
+            texts.emplace_back(w, "");
+        if (texts.empty())
+            throw ParseError{line, "a noted absent names no file"};
+    } else {
+        throw ParseError{line, "a note cannot give " + key};
+    }
+    // A line of absent files is a note for each.
+    for (const auto &[name, raw] : texts) {
+        d.tc.notes.push_back(n);
+        d.texts.push_back({Draft::To::note, name, raw, line, d.tc.notes.size() - 1});
+    }
+    if (key == "STDOUT" || key == "STDERR" || key == "AFTER")
+        *block = &d.texts.back();
+}
+
 // One `## ` line of a case, outside a block. A block's opening returns where its lines go.
 void directive(Draft &d, const std::string &body, int line, Draft::Text **block)
 {
-    const std::size_t colon = body.find(':');
-    std::string key = colon == std::string::npos ? body : body.substr(0, colon);
-    std::string value;
-    if (colon != std::string::npos) {
-        value = body.substr(colon + 1);
-        if (!value.empty() && value[0] == ' ')
-            value.erase(0, 1);
+    if (is_note(body)) {
+        note(d, body, line, block);
+        return;
     }
+    const Split l = split(body, line);
+    const bool colon_seen = l.colon;
+    std::string key = l.key;
+    const std::string &name = l.name;
+    const std::string &value = l.value;
     // The keys that name a file: "file NAME", "after-n NAME", "FIFO NAME".
-    std::string name;
-    const std::size_t space = key.find(' ');
-    if (space != std::string::npos) {
-        name = trim(key.substr(space + 1));
-        key = key.substr(0, space);
-        if (name.empty())
-            throw ParseError{line, "no file name after " + key};
-    }
     const bool named = key == "file" || key == "file-n" || key == "after" || key == "after-n" ||
                        key == "fifo" || key == "fifo-n" || key == "FILE" || key == "AFTER" ||
                        key == "FIFO";
@@ -268,7 +421,7 @@ void directive(Draft &d, const std::string &body, int line, Draft::Text **block)
         throw ParseError{line, named ? "## " + key + " needs a file name" : "unknown ## " + key};
     TextCase &tc = d.tc;
     auto needs_colon = [&] {
-        if (colon == std::string::npos)
+        if (!colon_seen)
             throw ParseError{line, "## " + key + " needs a ':'"};
     };
     auto to_of = [](const std::string &k) {
@@ -384,18 +537,6 @@ void directive(Draft &d, const std::string &body, int line, Draft::Text **block)
         needs_colon();
         for (const auto &w : words(value, line))
             tc.needs.push_back(w);
-    } else if (key == "differs") {
-        needs_colon();
-        Differs note;
-        std::istringstream in(value);
-        std::string w;
-        while (in >> w && w != "-" && w != "\xe2\x80\x94")
-            note.shells.push_back(w);
-        std::getline(in, note.why);
-        note.why = trim(note.why);
-        if (note.shells.empty())
-            throw ParseError{line, "## differs: names no shell"};
-        tc.differs.push_back(note);
     } else {
         throw ParseError{line, "unknown ## " + key};
     }
@@ -439,10 +580,13 @@ std::vector<TextCase> parse(const std::string &path, const std::string &content)
         if (starts_with(text, "## ")) {
             if (text == "## END")
                 throw ParseError{n, "## END without a block"};
-            // The script ends at the first ## line after it, and at the first expectation.
+            // The script ends at the first ## line after it, and at the first expectation or
+            // note.
             const bool expected_before = d->expects;
+            const std::size_t notes_before = d->tc.notes.size();
             directive(*d, text.substr(3), n, &block);
-            if (phase == Phase::script || d->expects != expected_before)
+            if (phase == Phase::script || d->expects != expected_before ||
+                d->tc.notes.size() != notes_before)
                 phase = Phase::tail;
             block_line = n;
             continue;
@@ -635,13 +779,46 @@ std::vector<std::string> case_files(const std::string &dir)
     return files;
 }
 
+AsNoted as_noted(const TextCase &tc, const std::string &shell)
+{
+    AsNoted a{tc.c, "", "", {}};
+    for (const Noted &n : tc.notes) {
+        if (std::find(n.shells.begin(), n.shells.end(), shell) == n.shells.end())
+            continue;
+        a.kind = n.kind;
+        if (n.field == "why") {
+            a.why = n.text;
+            continue;
+        }
+        a.fields.insert(field_key(n));
+        if (n.field == "stdout") {
+            a.c.out = n.text;
+        } else if (n.field == "stderr") {
+            a.c.err = n.text;
+        } else if (n.field == "status") {
+            a.c.status = std::stoi(n.text);
+        } else if (n.field == "after") {
+            a.c.after[n.name] = n.text;
+            a.c.absent.erase(std::remove(a.c.absent.begin(), a.c.absent.end(), n.name),
+                             a.c.absent.end());
+        } else if (n.field == "absent") {
+            a.c.after.erase(n.name);
+            a.c.absent.push_back(n.name);
+        }
+    }
+    return a;
+}
+
 Case row(const TextCase &tc, const std::string &way, const std::string &shell)
 {
-    Case c = tc.c;
+    const std::string name = fs::path(shell).filename().string();
+    Case c = shell.empty() ? tc.c : as_noted(tc, name).c;
     const std::string path = shell.empty() ? TINDLE_BIN : shell;
     switch (tc.shell) {
     case TextCase::Shell::tindle:
         c.opt.binary = shell;
+        if (!shell.empty() && c.opt.argv0.empty())
+            c.opt.argv0 = name;
         break;
     case TextCase::Shell::variant:
         c.opt.binary = TINDLE_VARIANT_BIN;
@@ -762,13 +939,20 @@ int compare(const std::string &dir, const std::vector<std::string> &files, const
         return 1;
     }
     const std::string who = fs::path(path).filename().string();
-    int status = 0, same = 0, noted = 0, unnoted = 0, not_run = 0, noted_same = 0;
-    int messages = 0; // differ in standard error alone
+    int status = 0, same = 0, as_said = 0, unnoted = 0, not_run = 0;
+    int messages = 0;                // differ, with no note, in standard error alone
+    std::vector<std::string> failed; // the cases not as noted
     std::vector<std::string> paths = files.empty() ? case_files(dir) : files;
     // A file may be named by its topic alone: `echo` for cases/echo.test.sh.
     for (auto &file : paths)
         if (!fs::exists(file) && fs::exists(dir + "/" + file + ".test.sh"))
             file = dir + "/" + file + ".test.sh";
+    auto fields_of = [](const std::vector<std::string> &how) {
+        std::string fields;
+        for (const auto &m : how)
+            fields += (fields.empty() ? "" : ", ") + m.substr(0, m.find(':'));
+        return fields;
+    };
     for (const auto &file : paths) {
         std::string error;
         const std::vector<TextCase> cases = read_cases(file, &error);
@@ -779,17 +963,13 @@ int compare(const std::string &dir, const std::vector<std::string> &files, const
         }
         const std::string base = fs::path(file).filename().string();
         for (const TextCase &tc : cases) {
-            std::string note;
-            bool is_noted = false;
-            for (const Differs &d : tc.differs) {
-                if (std::find(d.shells.begin(), d.shells.end(), who) == d.shells.end())
-                    continue;
-                is_noted = true;
-                note = d.why;
-            }
+            const AsNoted noted = as_noted(tc, who);
+            const std::string kind =
+                noted.kind + (noted.why.empty() ? "" : ": " + noted.why); // "OK: why"
             for (const std::string &way : tc.ways) {
-                os << base << ":" << tc.line << ": " << tc.name
-                   << (tc.ways.size() > 1 ? " (on " + way + ")" : "") << ": ";
+                const std::string where = base + ":" + std::to_string(tc.line) + ": " + tc.name +
+                                          (tc.ways.size() > 1 ? " (on " + way + ")" : "");
+                os << where << ": ";
                 if (tc.shell == TextCase::Shell::variant) {
                     os << "not run (tindle's variant build)\n";
                     not_run++;
@@ -797,31 +977,41 @@ int compare(const std::string &dir, const std::vector<std::string> &files, const
                 }
                 const Case c = row(tc, way, path);
                 const auto run = e2e::run(c.script, options_of(c));
-                const std::vector<std::string> how = mismatches(c, *run);
-                if (how.empty()) {
-                    os << "same" << (is_noted ? " (though noted as differing)" : "") << "\n";
+                const std::vector<std::string> how = mismatches(c, *run, noted.fields);
+                if (noted.kind.empty() && how.empty()) {
+                    os << "same\n";
                     same++;
-                    noted_same += is_noted ? 1 : 0;
                     continue;
                 }
-                std::string fields;
-                for (const auto &m : how)
-                    fields += (fields.empty() ? "" : ", ") + m.substr(0, m.find(':'));
-                os << "differs in " << fields;
-                if (is_noted)
-                    os << " [noted" << (note.empty() ? "" : ": " + note) << "]";
-                os << "\n";
+                if (how.empty()) {
+                    os << "differs as noted in " << fields_of(mismatches(tc.c, *run)) << " ["
+                       << kind << "]\n";
+                    as_said++;
+                    continue;
+                }
+                if (noted.kind.empty()) {
+                    os << "differs in " << fields_of(how) << "\n";
+                    unnoted++;
+                    messages += fields_of(how) == "stderr" ? 1 : 0;
+                } else {
+                    os << "NOT AS NOTED [" << kind << "]: "
+                       << (mismatches(tc.c, *run).empty() ? "the same as the case expects"
+                                                          : "differs in " + fields_of(how))
+                       << "\n";
+                    failed.push_back(where);
+                    status = 1;
+                }
                 for (const auto &m : how)
                     os << "    " << m << "\n";
-                (is_noted ? noted : unnoted)++;
-                messages += fields == "stderr" ? 1 : 0;
             }
         }
     }
-    os << who << ": " << same + noted + unnoted << " run, " << same << " the same (" << noted_same
-       << " of them noted as differing), " << noted + unnoted << " different (" << noted
-       << " noted with ## differs: " << who << "; " << messages << " in standard error alone), "
-       << not_run << " not run\n";
+    os << who << ": " << same + as_said + unnoted + static_cast<int>(failed.size()) << " run, "
+       << same << " the same, " << as_said << " different as noted, " << unnoted
+       << " different with no note (" << messages << " in standard error alone), " << failed.size()
+       << " not as noted; " << not_run << " not run\n";
+    for (const auto &where : failed)
+        os << "not as noted: " << where << "\n";
     return status;
 }
 

@@ -5,16 +5,23 @@
 
 #include "harness.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
 namespace e2e
 {
 
-// A `## differs:` note: the shells a case differs from on purpose, and why.
-struct Differs {
-    std::vector<std::string> shells;
-    std::string why;
+// One line of a note, in the manner of the Oils spec tests, that says what other shells give
+// where a case differs from them on purpose: `## OK dash status: 2`, `## N-I bash/dash
+// STDOUT:` ... `## END`, `## OK dash why: TEXT`.
+struct Noted {
+    std::string kind;                // OK, N-I or BUG
+    std::vector<std::string> shells; // the shells it speaks of ("bash/dash": both)
+    std::string field;               // stdout, stderr, status, after, absent, or why
+    std::string name = {};           // the file, for after and absent
+    std::string text = {};           // what the shells give there (a status in digits)
+    int line = 0;
 };
 
 // One case of a file, as written.
@@ -32,7 +39,7 @@ struct TextCase {
     std::string preload = {};                 // a library of the runner's, by name
     std::vector<std::string> labels = {};     // ctest labels
     std::vector<std::string> needs = {};      // programs the case needs on PATH
-    std::vector<Differs> differs = {};
+    std::vector<Noted> notes = {};
     // Whether valgrind can run it: it cannot start under a limit, with a standard descriptor
     // closed or with a preload of the case's own; `## label: no-valgrind` says so for others.
     bool under_valgrind() const;
@@ -45,8 +52,18 @@ std::vector<TextCase> read_cases(const std::string &path, std::string *error);
 // Every *.test.sh file of the directory, sorted by name.
 std::vector<std::string> case_files(const std::string &dir);
 
+// What a case expects of another shell (a name, such as "dash"): its own expectation with the
+// fields noted for that shell in their place.
+struct AsNoted {
+    Case c;
+    std::string kind, why;        // the note's qualifier and reason; kind is "" when none
+    std::set<std::string> fields; // the fields noted, named as mismatches() names them
+};
+AsNoted as_noted(const TextCase &tc, const std::string &shell);
+
 // The row the harness runs for one way of a case, with `shell` (a path) in place of tindle
-// when it is not empty.
+// when it is not empty: then started under its own name (so that its messages do not name
+// the machine's path to it) and expected to give what the case notes for it.
 Case row(const TextCase &tc, const std::string &way, const std::string &shell = "");
 
 // Registers every case of every file of `dir` as a GoogleTest test, `STEM.ID` or
@@ -59,9 +76,9 @@ void register_cases(const std::string &dir);
 void list_tests(std::ostream &os);
 
 // Runs the cases of `files` (paths, or topics such as "echo"; every file of `dir` when empty)
-// under `shell` and writes, per
-// case and way, whether it matches and how it does not, marking the `## differs:` notes.
-// Its status: 0, or 1 when a file cannot be read.
+// under `shell` and writes, per case and way, whether it gives the same, differs as its notes
+// say, differs where nothing is noted (and how), or differs from what is noted (what came and
+// what was noted). Its status: 0, or 1 when a case is not as noted or a file cannot be read.
 int compare(const std::string &dir, const std::vector<std::string> &files, const std::string &shell,
             std::ostream &os);
 

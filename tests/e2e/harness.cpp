@@ -405,6 +405,7 @@ bool launch(Run &run, const Options &opt, Start &start, Held &held)
         fail_run(run, "fork");
         return false;
     }
+    run.pid = held.pid;
     fcntl(held.out, F_SETFL, O_NONBLOCK);
     fcntl(held.err, F_SETFL, O_NONBLOCK);
     return true;
@@ -542,10 +543,12 @@ std::unique_ptr<Run> run(const std::string &script, const Options &opt)
 namespace
 {
 
-std::string with_dir(std::string s, const std::string &dir)
+std::string with_marks(std::string s, const Run &run)
 {
+    const std::string &dir = run.dir;
     const std::string parent = dir.substr(0, dir.rfind('/'));
-    for (const auto &[mark, with] : {std::pair{"@D", dir}, std::pair{"@P", parent}}) {
+    for (const auto &[mark, with] : {std::pair{"@D", dir}, std::pair{"@P", parent},
+                                     std::pair{"@$", std::to_string(run.pid)}}) {
         for (std::size_t at = s.find(mark); at != std::string::npos;
              at = s.find(mark, at + with.size()))
             s.replace(at, 2, with);
@@ -566,35 +569,40 @@ Options options_of(const Case &c)
     return opt;
 }
 
-std::vector<std::string> mismatches(const Case &c, const Run &run)
+std::vector<std::string> mismatches(const Case &c, const Run &run,
+                                    const std::set<std::string> &noted)
 {
     constexpr std::size_t kShown = 70;
     auto shown = [](const std::string &s) {
         const std::string v = visible(s);
         return "\"" + (v.size() <= kShown ? v : v.substr(0, kShown) + "...") + "\"";
     };
-    auto expected = [&](const std::string &s) { return c.dir_marks ? with_dir(s, run.dir) : s; };
+    auto expected = [&](const std::string &s) { return c.dir_marks ? with_marks(s, run) : s; };
+    auto said = [&](const std::string &field) {
+        return noted.count(field) != 0 ? ", noted " : ", expected ";
+    };
     std::vector<std::string> how;
     if (run.r.timed_out)
         how.push_back("timeout: the shell did not end in time");
     for (const auto &[field, got, want] : {std::tuple{"stdout", run.r.out, expected(c.out)},
                                            std::tuple{"stderr", run.r.err, expected(c.err)}}) {
         if (got != want)
-            how.push_back(std::string(field) + ": got " + shown(got) + ", expected " + shown(want));
+            how.push_back(std::string(field) + ": got " + shown(got) + said(field) + shown(want));
     }
     if (run.r.status != c.status)
-        how.push_back("status: got " + std::to_string(run.r.status) + ", expected " +
+        how.push_back("status: got " + std::to_string(run.r.status) + said("status") +
                       std::to_string(c.status));
     for (const auto &[rel, content] : c.after) {
+        const std::string field = "after " + rel;
         if (!run.exists(rel))
-            how.push_back("after " + rel + ": missing");
+            how.push_back(field + ": missing" + (noted.count(field) != 0 ? ", noted as made" : ""));
         else if (const std::string got = run.read(rel); got != expected(content))
-            how.push_back("after " + rel + ": got " + shown(got) + ", expected " +
-                          shown(expected(content)));
+            how.push_back(field + ": got " + shown(got) + said(field) + shown(expected(content)));
     }
     for (const auto &rel : c.absent)
         if (run.exists(rel))
-            how.push_back("absent " + rel + ": was made");
+            how.push_back("absent " + rel + ": was made" +
+                          (noted.count("absent " + rel) != 0 ? ", noted as absent" : ""));
     return how;
 }
 
@@ -607,7 +615,7 @@ void check(const Case &c, const std::string &binary)
     if (!binary.empty())
         opt.binary = binary;
     const auto run = e2e::run(c.script, opt);
-    auto expected = [&](const std::string &s) { return c.dir_marks ? with_dir(s, run->dir) : s; };
+    auto expected = [&](const std::string &s) { return c.dir_marks ? with_marks(s, *run) : s; };
     EXPECT_FALSE(run->r.timed_out) << "the shell did not end in time";
     EXPECT_TRUE(same_bytes(run->r.out, expected(c.out))) << "stdout";
     EXPECT_TRUE(same_bytes(run->r.err, expected(c.err))) << "stderr";

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/types.h>
 
 #include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,7 @@ struct Options {
 struct Run {
     Result r;
     std::string dir; // the scratch directory, the shell's cwd and HOME (symbolic links resolved)
+    pid_t pid = -1;  // the shell's process id, its $$ (-1 when it could not be started)
     // Contents of a file of the scratch directory; a file that cannot be read is a test failure
     // (ask exists() first when its absence is an answer).
     std::string read(const std::string &rel) const;
@@ -91,7 +94,7 @@ struct Case {
     Options opt = {}; // how the shell is started; env and before above are added to it
     std::vector<std::string> absent = {}; // files that must not exist after the run
     // "@D" in out, err and the contents of after stands for the scratch directory, "@P" for
-    // its parent.
+    // its parent, "@$" for the shell's process id.
     bool dir_marks = false;
 };
 
@@ -102,8 +105,10 @@ void check(const Case &c, const std::string &binary = "");
 Options options_of(const Case &c);
 // What a finished run of the row does not match, one entry a field ("stdout: got \"x\n\",
 // expected \"y\n\""): stdout, stderr, status, the files after and the absent ones, a timeout.
-// Empty when it matches.
-std::vector<std::string> mismatches(const Case &c, const Run &run);
+// Empty when it matches. The fields named in `noted` ("stdout", "after f", "absent g") say
+// "noted" in place of "expected".
+std::vector<std::string> mismatches(const Case &c, const Run &run,
+                                    const std::set<std::string> &noted = {});
 
 // Every row of a table, in order.
 void check_all(const std::vector<Case> &cases, const std::string &binary = "");

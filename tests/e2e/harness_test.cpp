@@ -10,7 +10,9 @@
 #include <fstream>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <map>
 #include <random>
+#include <set>
 #include <sstream>
 
 namespace
@@ -190,7 +192,12 @@ TEST(Harness, CheckNamesTheScratchDirectory)
                                          .status = 0,
                                          .after = {{"f", "@D\n"}}}}),
                    "/bin/sh");
+    e2e::check_all(
+        e2e::naming_the_dir({{"the shell's process id", "echo a$$b\n", "a@$b\n", "", 0}}),
+        "/bin/sh");
     EXPECT_NONFATAL_FAILURE(e2e::check({"no marks", "pwd\n", "@D\n", "", 0}, "/bin/sh"), "stdout");
+    EXPECT_NONFATAL_FAILURE(e2e::check({"no marks", "echo $$\n", "@$\n", "", 0}, "/bin/sh"),
+                            "stdout");
 }
 
 TEST(Harness, TableTransforms)
@@ -301,6 +308,8 @@ TEST(Harness, CaseFilesAreReadAsWritten)
                         "## status: 2\n"
                         "## after out: done\n"
                         "## absent: f 'my file'\n"
+                        "## BUG dash absent: out\n"
+                        "## BUG dash after f: made\n"
                         "\n"
                         "# a comment between cases\n"
                         "#### escapes, inputs and notes\n"
@@ -308,7 +317,6 @@ TEST(Harness, CaseFilesAreReadAsWritten)
                         "## stdin: file pipe\n"
                         "## label: slow\n"
                         "## needs: vim\n"
-                        "## differs: bash dash \xe2\x80\x94 on purpose\n"
                         "## env: K=\\xe9\\t\n"
                         "echo a\\tb\n"
                         "echo c\\c\n"
@@ -317,6 +325,12 @@ TEST(Harness, CaseFilesAreReadAsWritten)
                         "c\\c\n"
                         "## END\n"
                         "## stderr: \\0\\e\\\\\n"
+                        "## OK bash/dash stdout: a\\tb\n"
+                        "## OK dash why: on purpose\n"
+                        "## OK dash status: 2\n"
+                        "## OK bash STDERR:\n"
+                        "x\\ty\n"
+                        "## END\n"
                         "#### one line, a block, no line end\n"
                         "\n"
                         "## status: 0\n");
@@ -339,6 +353,11 @@ TEST(Harness, CaseFilesAreReadAsWritten)
     EXPECT_EQ(a.env, (std::vector<std::string>{"A=1", "NOEQ"}));
     EXPECT_EQ(a.opt.args, (std::vector<std::string>{"-c", "echo a b", "it's", ""}));
     EXPECT_EQ(cases[0].ways, std::vector<std::string>{"file"});
+    const e2e::AsNoted a_dash = e2e::as_noted(cases[0], "dash");
+    EXPECT_EQ(a_dash.kind, "BUG");
+    EXPECT_EQ(a_dash.c.after, (std::map<std::string, std::string>{{"f", "made\n"}}));
+    EXPECT_EQ(a_dash.c.absent, (std::vector<std::string>{"my file", "out"}));
+    EXPECT_EQ(a_dash.fields, (std::set<std::string>{"absent out", "after f"}));
 
     const e2e::TextCase &b = cases[1];
     EXPECT_EQ(b.c.script, "echo a\tb\necho c");
@@ -348,9 +367,26 @@ TEST(Harness, CaseFilesAreReadAsWritten)
     EXPECT_EQ(b.ways, (std::vector<std::string>{"file", "pipe"}));
     EXPECT_EQ(b.labels, std::vector<std::string>{"slow"});
     EXPECT_EQ(b.needs, std::vector<std::string>{"vim"});
-    ASSERT_EQ(b.differs.size(), 1u);
-    EXPECT_EQ(b.differs[0].shells, (std::vector<std::string>{"bash", "dash"}));
-    EXPECT_EQ(b.differs[0].why, "on purpose");
+    // Each shell's note, with the escapes; a shell the case notes nothing for gets its own.
+    const e2e::AsNoted dash = e2e::as_noted(b, "dash"), bash = e2e::as_noted(b, "bash"),
+                       mksh = e2e::as_noted(b, "mksh");
+    EXPECT_EQ(dash.kind, "OK");
+    EXPECT_EQ(dash.why, "on purpose");
+    EXPECT_EQ(dash.c.out, "a\tb\n");
+    EXPECT_EQ(dash.c.err, b.c.err);
+    EXPECT_EQ(dash.c.status, 2);
+    EXPECT_EQ(dash.fields, (std::set<std::string>{"stdout", "status"}));
+    EXPECT_EQ(bash.why, "");
+    EXPECT_EQ(bash.c.out, "a\tb\n");
+    EXPECT_EQ(bash.c.err, "x\ty\n");
+    EXPECT_EQ(bash.c.status, 0);
+    EXPECT_EQ(mksh.kind, "");
+    EXPECT_EQ(mksh.c.out, b.c.out);
+    EXPECT_TRUE(mksh.fields.empty());
+    // Run under another shell, a row expects what is noted for it.
+    EXPECT_EQ(e2e::row(b, "file", "/usr/bin/dash").status, 2);
+    EXPECT_EQ(e2e::row(b, "file", "/usr/bin/dash").opt.argv0, "dash");
+    EXPECT_EQ(e2e::row(b, "file").status, 0);
     EXPECT_TRUE(e2e::row(b, "pipe").opt.stdin_pipe);
 
     // A blank script line, then the expectation that ends it; a repeated name gets a suffix.
@@ -372,6 +408,34 @@ TEST(Harness, CaseFileErrorsNameTheirLine)
         {"#### a\n## stdin: tape\n## status: 0\n", "2: unknown standard input tape"},
         {"echo\n#### a\n## status: 0\n", "1: a line before the first case"},
         {"#### a\n## status: x\n", "2: not a number"},
+        // Notes: after the script, one kind a shell, only what differs, each field once.
+        {"#### a\necho\n## status: 0\n## OK dash stdout:\n",
+         "4: the note's stdout is what the case expects already"},
+        {"#### a\nexit 1\n## status: 1\n## absent: f\n## OK dash status: 1\n",
+         "5: the note's status is what the case expects already"},
+        {"#### a\necho\n## absent: f\n## OK dash absent: f\n",
+         "4: the note's absent f is what the case expects already"},
+        {"#### a\necho\n## status: 0\n## OK dash status: 1\n## BUG dash stdout: x\n",
+         "5: dash is noted OK on line 4 and BUG here"},
+        {"#### a\necho\n## status: 0\n## OK dash status: 1\n## OK bash/dash status: 2\n",
+         "5: dash's status is noted twice"},
+        {"#### a\necho\n## absent: f\n## OK dash after f: x\n## OK dash absent: f\n",
+         "5: dash's file f is noted twice"},
+        {"#### a\necho\n## status: 0\n## OK dash after g: x\n", "4: the case expects nothing of g"},
+        {"#### a\necho\n## status: 0\n## OK dash why: its own\n",
+         "4: the note for dash gives no field"},
+        {"#### a\n## OK dash status: 1\necho\n## status: 0\n",
+         "3: a line after the case's ## lines"},
+        {"#### a\necho\n## status: 0\n## OK dash stdot: x\n", "4: a note cannot give stdot"},
+        {"#### a\necho\n## status: 0\n## OK dash after: x\n", "4: a noted after needs a file name"},
+        {"#### a\necho\n## status: 0\n## OK bash/tindle status: 1\n",
+         "4: a note names other shells"},
+        {"#### a\necho\n## status: 0\n## OK dash//bash status: 1\n",
+         "4: a note names other shells"},
+        {"#### a\necho\n## status: 0\n## N-I dash\n", "4: a note is ## KIND"},
+        {"#### a\necho\n## status: 0\n## OK dash status: two\n", "4: not a number"},
+        {"#### a\necho\n## status: 0\n## OK dash STDOUT:\nx\n", "4: a block without its ## END"},
+        {"#### a\necho\n## status: 0\n## differs: dash\n", "4: unknown ## differs"},
     };
     for (const auto &row : rows) {
         const CaseFile file(row.text);
@@ -382,22 +446,60 @@ TEST(Harness, CaseFileErrorsNameTheirLine)
     }
 }
 
-// The comparison under another shell, here /bin/sh: the same, different and how, and noted.
+// The comparison under another shell, here sh: the same, different as noted, different with
+// no note and how; a case that a shell a note does not name sees as its own.
 TEST(Harness, CaseFilesCompareUnderAnotherShell)
 {
     const CaseFile file("#### same\necho a\n## stdout: a\n"
-                        "#### noted\n## differs: sh - tindle's own\necho -n\n## stdout: x\n"
+                        "#### noted\necho -n\n## stdout: x\n## OK sh stdout:\n"
+                        "## OK sh why: tindle's own\n"
                         "#### not noted\nexit 3\n## status: 0\n"
-                        "#### variant\n## binary: variant\n## status: 0\n");
+                        "#### variant\n## binary: variant\n## status: 0\n"
+                        "#### noted for another shell\nexit 3\n## status: 3\n"
+                        "## OK mksh status: 0\n"
+                        "#### a message, named by the shell's name\nno_such_program_x\n"
+                        "## status: 127\n");
     std::ostringstream out;
     EXPECT_EQ(e2e::compare(file.dir(), {}, "sh", out), 0);
     const std::string listing = out.str();
     for (const char *line :
          {"topic.test.sh:1: same: same\n",
-          "topic.test.sh:4: noted: differs in stdout [noted: tindle's own]\n"
-          "    stdout: got \"\", expected \"x\\n\"\n",
-          "topic.test.sh:8: not noted: differs in status\n    status: got 3, expected 0\n",
-          "topic.test.sh:11: variant: not run (tindle's variant build)\n", "sh: 3 run, 1 the same"})
+          "topic.test.sh:4: noted: differs as noted in stdout [OK: tindle's own]\n",
+          "topic.test.sh:9: not noted: differs in status\n    status: got 3, expected 0\n",
+          "topic.test.sh:12: variant: not run (tindle's variant build)\n",
+          "topic.test.sh:15: noted for another shell: same\n",
+          "topic.test.sh:19: a message, named by the shell's name: differs in stderr\n"
+          "    stderr: got \"sh: ",
+          "sh: 5 run, 2 the same, 1 different as noted, 2 different with no note (1 in standard "
+          "error alone), 0 not as noted; 1 not run\n"})
+        EXPECT_NE(listing.find(line), std::string::npos) << line << "\nin:\n" << listing;
+    EXPECT_EQ(listing.find("not as noted:"), std::string::npos) << listing;
+}
+
+// A note that does not hold fails the comparison: what came and what was noted.
+TEST(Harness, CaseFilesCompareFailsWhereANoteIsWrong)
+{
+    const CaseFile file("#### wrong note\nexit 4\n## status: 0\n## N-I sh status: 3\n"
+                        "#### noted, but the same\necho a\n## stdout: a\n## BUG sh STDOUT:\nb\n"
+                        "## END\n"
+                        "#### partly noted\necho b; exit 2\n## stdout: a\n## OK sh stdout: b\n"
+                        "#### noted to be made\ntrue\n## absent: f\n## OK sh after f: x\n");
+    std::ostringstream out;
+    EXPECT_EQ(e2e::compare(file.dir(), {}, "sh", out), 1);
+    const std::string listing = out.str();
+    for (const char *line :
+         {"topic.test.sh:1: wrong note: NOT AS NOTED [N-I]: differs in status\n"
+          "    status: got 4, noted 3\n",
+          "topic.test.sh:5: noted, but the same: NOT AS NOTED [BUG]: the same as the case "
+          "expects\n    stdout: got \"a\\n\", noted \"b\\n\"\n",
+          "topic.test.sh:11: partly noted: NOT AS NOTED [OK]: differs in status\n"
+          "    status: got 2, expected 0\n",
+          "topic.test.sh:15: noted to be made: NOT AS NOTED [OK]: the same as the case expects\n"
+          "    after f: missing, noted as made\n",
+          "sh: 4 run, 0 the same, 0 different as noted, 0 different with no note (0 in standard "
+          "error alone), 4 not as noted; 0 not run\n"
+          "not as noted: topic.test.sh:1: wrong note\n"
+          "not as noted: topic.test.sh:5: noted, but the same\n"})
         EXPECT_NE(listing.find(line), std::string::npos) << line << "\nin:\n" << listing;
 }
 

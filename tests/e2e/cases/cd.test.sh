@@ -64,12 +64,12 @@ echo $?
 
 # No variable is touched.
 #### PWD stays as it was (differs from bash)
-## differs: bash dash
 ## env: PWD=/nowhere
 ## dir-marks
 cd /
 echo $PWD
 ## stdout: /nowhere
+## OK bash/dash stdout: /
 
 #### cd into a file (message has no line end)
 ## dir-marks
@@ -86,12 +86,13 @@ pwd
 # Refusals.
 
 #### cd '': the typo'd message, no line end (differs from bash)
-## differs: bash dash
 ## dir-marks
 cd ''
 echo $?
 ## stdout: 1
 ## stderr-n: No suck file or directory
+## OK bash/dash stdout: 0
+## OK bash/dash stderr:
 
 #### a missing directory
 ## dir-marks
@@ -176,13 +177,14 @@ cd
 ## status: 1
 
 #### HOME empty (differs from bash)
-## differs: bash dash
 ## dir-marks
 export HOME=
 cd
 echo $?
 ## stdout: 1
 ## stderr-n: cd: HOME not set
+## OK bash/dash stdout: 0
+## OK bash/dash stderr:
 
 #### HOME names no directory
 ## env: HOME=/no/such/dir

@@ -16,33 +16,34 @@ echo -n hi
 
 # Once an option with an 'n' is met, every later argument is text.
 #### -nnn -n hi: the second -n is text (differs from bash)
-## differs: bash dash
 echo -nnn -n hi
 ## stdout-n: -n hi
+## OK bash stdout-n: hi
+## OK dash stdout: -nnn -n hi
 
 #### -n-n is an option (differs from bash)
-## differs: bash dash
 echo -n-n hi
 ## stdout-n: hi
+## OK bash/dash stdout: -n-n hi
 
 #### -nx is text
 echo -nx hi
 ## stdout: -nx hi
 
 #### - is an option without n (differs from bash)
-## differs: bash dash
 echo - hi
 ## stdout: hi
+## OK bash/dash stdout: - hi
 
 #### -- is an option without n (differs from bash)
-## differs: bash dash
 echo -- hi
 ## stdout: hi
+## OK bash/dash stdout: -- hi
 
 #### -n -n: the second is text (differs from bash)
-## differs: bash
 echo -n -n
 ## stdout-n: -n
+## OK bash stdout:
 
 #### -n then -
 echo -n -
@@ -57,9 +58,9 @@ echo '-n' hi
 ## stdout-n: hi
 
 #### -e is text (differs from bash)
-## differs: bash
 echo -e hi
 ## stdout: -e hi
+## OK bash stdout: hi
 
 #### arguments in order with one blank
 echo a b  c
@@ -69,64 +70,64 @@ echo a b  c
 
 # An option after text still drops the line end; the blank before it stays.
 #### hi -n: trailing blank, no line end (differs from bash)
-## differs: bash dash
 ## escapes
 echo hi -n
 ## stdout-n: hi\x20
+## OK bash/dash stdout: hi -n
 
 #### a - after text keeps the blank (differs from bash)
-## differs: bash dash
 ## escapes
 echo a -
 ## stdout: a\x20
+## OK bash/dash stdout: a -
 
 #### n alone is an option (differs from bash)
-## differs: bash dash
 echo n
 ## status: 0
+## OK bash/dash stdout: n
 
 #### nn hi (differs from bash)
-## differs: bash dash
 echo nn hi
 ## stdout-n: hi
+## OK bash/dash stdout: nn hi
 
 #### text then n (differs from bash)
-## differs: bash dash
 ## escapes
 echo yes n
 ## stdout-n: yes\x20
+## OK bash/dash stdout: yes n
 
 #### '' then -n then text (differs from bash)
-## differs: bash dash
 echo '' -n hi
 ## stdout-n: hi
+## OK bash/dash stdout:  -n hi
 
 # Empty and blank arguments.
 
 #### an empty argument is dropped with no blank of its own (differs from bash)
-## differs: bash dash
 echo a '' b
 ## stdout: a b
+## OK bash/dash stdout: a  b
 
 #### leading blanks of an argument are not written (differs from bash)
-## differs: bash dash
 echo '  hi'
 ## stdout: hi
+## OK bash/dash stdout:   hi
 
 #### a leading tab of an argument is not written (differs from bash)
-## differs: bash dash
 ## escapes
 echo '\thi'
 ## stdout: hi
+## OK bash/dash stdout: \thi
 
 #### trailing blanks of an argument are written
 echo 'hi  ' x
 ## stdout: hi   x
 
 #### a blank-led -n is an option (differs from bash)
-## differs: bash dash
 echo ' -n' hi
 ## stdout-n: hi
+## OK bash/dash stdout:  -n hi
 
 #### an unset variable alone
 echo $NOPE
@@ -135,11 +136,12 @@ echo $NOPE
 ## END
 
 #### only blanks (differs from bash)
-## differs: bash dash
+## escapes
 echo '   '
 ## STDOUT:
 
 ## END
+## OK bash/dash stdout:   \x20
 
 # Writes to the commands output.
 
@@ -152,6 +154,6 @@ echo -n hi | cat
 ## stdout-n: hi
 
 #### into a program that counts (differs from bash)
-## differs: bash dash
 echo hi -n | wc -c
 ## stdout: 3
+## OK bash/dash stdout: 6

@@ -32,14 +32,16 @@ env
 ## stdout: A=1
 
 #### an argument is ignored (differs from bash)
-## differs: bash dash
 ## clear-env
 ## env: A=1
 env -i foo
 ## stdout: A=1
+## N-I bash/dash stdout:
+## N-I bash/dash stderr: env: 'foo': No such file or directory
+## N-I bash/dash status: 127
 
 #### export NAME shows NAME= in its place (differs from bash)
-## differs: bash dash
+## dir-marks
 ## clear-env
 ## env: Z=2
 ## env: A=1
@@ -49,6 +51,18 @@ env
 A=1
 M=
 Z=2
+## END
+## N-I bash STDOUT:
+PWD=@D
+Z=2
+A=1
+SHLVL=1
+_=/usr/bin/env
+## END
+## N-I dash STDOUT:
+Z=2
+A=1
+PWD=@D
 ## END
 
 #### export adds in sorted order

@@ -52,16 +52,22 @@ exit -2147483648
 ## status: 0
 
 #### empty text is 0 (differs from bash)
-## differs: bash dash
+## escapes
 false
 exit ''
 ## status: 0
+## OK bash stderr: bash: line 2: exit: : numeric argument required
+## OK dash stderr: dash: 2: exit: Illegal number:\x20
+## OK bash/dash status: 2
 
 #### blanks only are 0 (differs from bash)
-## differs: bash dash
+## escapes
 false
 exit '   '
 ## status: 0
+## OK bash stderr: bash: line 2: exit:    : numeric argument required
+## OK dash stderr: dash: 2: exit: Illegal number:   \x20
+## OK bash/dash status: 2
 
 #### a redirection still opens
 exit 8 > f
@@ -77,16 +83,20 @@ exit $N
 # Refused arguments.
 
 #### 2147483648: out of range (differs from bash)
-## differs: bash dash
 exit 2147483648
 ## stderr-n: tindle: exit 2147483648: numeric argument required
 ## status: 2
+## OK bash stderr:
+## OK dash stderr: dash: 1: exit: Illegal number: 2147483648
+## OK bash status: 0
 
 #### -2147483649: out of range (differs from bash)
-## differs: bash dash
 exit -2147483649
 ## stderr-n: tindle: exit -2147483649: numeric argument required
 ## status: 2
+## OK bash stderr:
+## OK dash stderr: dash: 1: exit: Illegal number: -2147483649
+## OK bash status: 255
 
 #### far out of range
 exit 99999999999999999999
@@ -94,60 +104,77 @@ exit 99999999999999999999
 ## status: 2
 
 #### abc (differs from bash)
-## differs: bash dash
 exit abc
 echo no
 ## stderr-n: tindle: exit abc: numeric argument required
 ## status: 1
+## OK bash stderr: bash: line 1: exit: abc: numeric argument required
+## OK dash stderr: dash: 1: exit: Illegal number: abc
+## OK bash/dash status: 2
 
 #### abc def: not numeric wins over too many (differs from bash)
-## differs: bash dash
 exit abc def
 ## stderr-n: tindle: exit abc: numeric argument required
 ## status: 1
+## OK bash stderr: bash: line 1: exit: abc: numeric argument required
+## OK dash stderr: dash: 1: exit: Illegal number: abc
+## OK bash/dash status: 2
 
 #### - (differs from bash)
-## differs: bash dash
 exit -
 ## stderr-n: tindle: exit -: numeric argument required
 ## status: 1
+## OK bash stderr: bash: line 1: exit: -: numeric argument required
+## OK dash stderr: dash: 1: exit: Illegal number: -
+## OK bash/dash status: 2
 
 #### + (differs from bash)
-## differs: bash dash
 exit +
 ## stderr-n: tindle: exit +: numeric argument required
 ## status: 1
+## OK bash stderr: bash: line 1: exit: +: numeric argument required
+## OK dash stderr: dash: 1: exit: Illegal number: +
+## OK bash/dash status: 2
 
 #### 5- (differs from bash)
-## differs: bash dash
 exit 5-
 ## stderr-n: tindle: exit 5-: numeric argument required
 ## status: 1
+## OK bash stderr: bash: line 1: exit: 5-: numeric argument required
+## OK dash stderr: dash: 1: exit: Illegal number: 5-
+## OK bash/dash status: 2
 
 #### trailing blank (differs from bash)
-## differs: bash dash
 exit '7 '
 ## stderr-n: tindle: exit 7 : numeric argument required
 ## status: 1
+## OK bash/dash stderr:
+## OK bash/dash status: 7
 
 #### --5 (differs from bash)
-## differs: bash dash
 exit --5
 ## stderr-n: tindle: exit --5: numeric argument required
 ## status: 1
+## OK bash stderr: bash: line 1: exit: --5: numeric argument required
+## OK dash stderr: dash: 1: exit: Illegal number: --5
+## OK bash/dash status: 2
 
 #### 12a (differs from bash)
-## differs: bash dash
 exit 12a
 ## stderr-n: tindle: exit 12a: numeric argument required
 ## status: 1
+## OK bash stderr: bash: line 1: exit: 12a: numeric argument required
+## OK dash stderr: dash: 1: exit: Illegal number: 12a
+## OK bash/dash status: 2
 
 #### the message goes to standard error when redirected (differs from bash)
-## differs: bash dash
 exit abc > f
 ## stderr-n: tindle: exit abc: numeric argument required
 ## status: 1
 ## after f:
+## OK bash stderr: bash: line 1: exit: abc: numeric argument required
+## OK dash stderr: dash: 1: exit: Illegal number: abc
+## OK bash/dash status: 2
 
 # Too many arguments stays.
 

@@ -11,18 +11,38 @@ declare -x B=""
 ## END
 
 #### quotes in a value are not escaped (differs from bash)
-## differs: bash dash
+## dir-marks
 ## clear-env
 ## env: Q=say "hi"
 export
 ## stdout: declare -x Q="say "hi""
+## OK bash STDOUT:
+declare -x OLDPWD
+declare -x PWD="@D"
+declare -x Q="say \"hi\""
+declare -x SHLVL="1"
+## END
+## OK dash STDOUT:
+export PWD='@D'
+export Q='say "hi"'
+## END
 
 #### export NAME lists NAME with an empty value (differs from bash)
-## differs: bash dash
+## dir-marks
 ## clear-env
 export A
 export
 ## stdout: declare -x A=""
+## OK bash STDOUT:
+declare -x A
+declare -x OLDPWD
+declare -x PWD="@D"
+declare -x SHLVL="1"
+## END
+## OK dash STDOUT:
+export A
+export PWD='@D'
+## END
 
 #### into a pipe
 ## clear-env
@@ -38,7 +58,7 @@ echo $?
 
 # An empty argument passes the name test and makes an entry with an empty key.
 #### an empty key sorts first (differs from bash)
-## differs: bash dash
+## dir-marks
 ## clear-env
 ## env: B=1
 export ''
@@ -47,6 +67,16 @@ export
 declare -x =""
 declare -x B="1"
 ## END
+## OK bash STDOUT:
+declare -x B="1"
+declare -x OLDPWD
+declare -x PWD="@D"
+declare -x SHLVL="1"
+## END
+## OK dash stdout:
+## OK bash stderr: bash: line 1: export: `': not a valid identifier
+## OK dash stderr: dash: 1: export: : bad variable name
+## OK dash status: 2
 
 # Sets variables.
 
@@ -67,11 +97,11 @@ echo "x$A"
 ## stdout: x
 
 #### NAME alone empties an existing value (differs from bash)
-## differs: bash dash
 ## env: X=old
 export X
 echo x$X
 ## stdout: x
+## OK bash/dash stdout: xold
 
 #### replaces a value
 ## env: X=old
@@ -90,18 +120,23 @@ echo "$A"
 ## stdout: x  y
 
 #### in a pipeline it still changes the shell (differs from bash)
-## differs: bash dash
 export A=1 | cat
 echo $A
 ## stdout: 1
+## OK bash/dash STDOUT:
+
+## END
 
 #### in the middle of a line, seen by the next line only (differs from bash)
-## differs: bash dash
 export A=1 | echo x$A
 echo $A
 ## STDOUT:
 x
 1
+## END
+## OK bash/dash STDOUT:
+x
+
 ## END
 
 # Identifier messages on the commands output.
@@ -167,10 +202,11 @@ export NEWV=hello
 ## stdout: NEWV=hello
 
 #### an exported empty variable (differs from bash)
-## differs: bash dash
 export NEWV
 /usr/bin/env | grep NEWV
 ## stdout: NEWV=
+## OK bash/dash stdout:
+## OK bash/dash status: 1
 
 #### a changed value
 ## env: X=old

@@ -146,7 +146,11 @@ b
 ((exit 3) | echo a)
 echo $?
 ## stdout: 3
-## differs: bash dash — the inner parentheses are taken away, not a second copy
+## OK bash/dash why: the inner parentheses are taken away, not a second copy
+## OK bash/dash STDOUT:
+a
+0
+## END
 
 # Run in a child copy of the shell.
 
@@ -230,13 +234,22 @@ after
 ( )
 ## stderr: (: command not found
 ## status: 127
-## differs: bash dash — nothing to run is no group: its parentheses are words, as in ()
+## OK bash/dash why: nothing to run is no group: its parentheses are words, as in ()
+## OK bash STDERR:
+bash: line 1: syntax error near unexpected token `)'
+bash: line 1: `( )'
+## END
+## OK dash stderr: dash: 1: Syntax error: ")" unexpected
+## OK bash/dash status: 2
 
 #### a group after a pipe outside a group
 echo a | (cat)
 ## stderr: (cat): command not found
 ## status: 127
-## differs: bash dash — only a line that starts with ( is a group
+## OK bash/dash why: only a line that starts with ( is a group
+## OK bash/dash stdout: a
+## OK bash/dash stderr:
+## OK bash/dash status: 0
 
 #### not closed
 (echo a

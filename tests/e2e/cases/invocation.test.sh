@@ -121,11 +121,14 @@ echo from stdin
 ## status: 127
 
 #### a file through a file: the path leads nowhere, as a command through one does
-## differs: bash dash
 ## args: f/x
 ## file f: text
 ## stderr: tindle: f/x: Not a directory
 ## status: 127
+## OK bash stderr: bash: f/x: Not a directory
+## OK dash stderr: dash: 0: cannot open f/x: No such file
+## OK bash status: 126
+## OK dash status: 2
 
 #### a directory
 ## args: d

@@ -48,38 +48,47 @@ echo "a|b>c" '<<'\x20
 
 # No escape character, unlike bash.
 #### a backslash is an ordinary character (differs from bash)
-## differs: bash dash
 echo a\ b
 ## stdout: a\ b
+## OK bash/dash stdout: a b
 
 #### a backslash does not hide a quote (differs from bash)
-## differs: bash dash
 echo "a\"b"
 echo no
 ## stderr: tindle: Quote is not closed
 ## status: 2
+## OK bash/dash STDOUT:
+a"b
+no
+## END
+## OK bash/dash stderr:
+## OK bash/dash status: 0
 
 # Tabs are not blanks.
 
 #### a tab does not split words (differs from bash)
-## differs: bash dash
 ## escapes
 echo a\tb
 ## stdout: a\tb
+## OK bash/dash stdout: a b
 
 #### a tab after the name joins it (differs from bash)
-## differs: bash dash
 ## escapes
 echo\thi
 echo $?
 ## stdout: 127
 ## stderr: echo\thi: command not found
+## OK bash/dash STDOUT:
+hi
+0
+## END
+## OK bash/dash stderr:
 
 #### a tab before an operator stays in the word (differs from bash)
-## differs: bash dash
 ## escapes
 echo a\t>f
 ## after f: a\t
+## OK bash/dash after f: a
 
 # Operators with or without blanks.
 
@@ -124,9 +133,10 @@ echo 'a | b' | cat
 # One input and one output for the whole line.
 
 #### output written in the first segment goes to the last command (differs from bash)
-## differs: bash dash
 echo x > f | echo y
 ## after f: y
+## OK bash/dash stdout: y
+## OK bash/dash after f: x
 
 #### output written at the end
 echo a | cat > f
@@ -134,7 +144,6 @@ echo a | cat > f
 
 # bash gives in to the second cat and lets the first read the rest of the script.
 #### input written last feeds the first command (differs from bash)
-## differs: bash
 ## file in: in
 cat | cat < in
 echo after
@@ -142,39 +151,40 @@ echo after
 in
 after
 ## END
+## OK bash stdout: in
 
 #### a line of only a redirection makes the file and runs nothing
 > f
 ## after f:
 
 #### a line of only a redirection keeps the status (differs from bash)
-## differs: bash dash
 false
 > f
 echo $?
 ## stdout: 1
 ## after f:
+## OK bash/dash stdout: 0
 
 #### segments without words run nothing (differs from bash)
-## differs: bash dash
 false
 > f | > g
 echo $?
 ## stdout: 1
 ## after f:
 ## after g:
+## OK bash/dash stdout: 0
 
 # Cutting the redirection takes the blank before it, so no empty segment is left.
 #### a pipe before a redirection: echo is the last command (differs from bash)
-## differs: bash dash
 echo a | > f
 ## after f: a
+## OK bash/dash after f:
 
 #### a redirection before a pipe: cat is the first command (differs from bash)
-## differs: bash dash
 ## file in: x
 < in | cat
 ## stdout: x
+## OK bash/dash stdout:
 
 #### a wordless segment between two commands runs nothing
 echo a | > f | cat
@@ -232,63 +242,64 @@ echo x$NOPE
 
 # The key runs to a blank, a '$', a double quote or the end of the word.
 #### $HOME/bin is the key HOME/bin (differs from bash)
-## differs: bash dash
 ## env: HOME=/home/u
 ## env: USER=bob
 echo x$HOME/bin
 ## stdout: x
+## OK bash/dash stdout: x/home/u/bin
 
 #### $USER.txt is the key USER.txt (differs from bash)
-## differs: bash dash
 ## env: HOME=/home/u
 ## env: USER=bob
 echo x$USER.txt
 ## stdout: x
+## OK bash/dash stdout: xbob.txt
 
 #### $NOPE-y is the key NOPE-y (differs from bash)
-## differs: bash dash
 ## env: HOME=/home/u
 ## env: USER=bob
 echo x$NOPE-y
 ## stdout: x
+## OK bash/dash stdout: x-y
 
 #### a single quote belongs to the key (differs from bash)
-## differs: bash dash
 ## env: HOME=/home/u
 ## env: USER=bob
 echo "'$USER'"
 ## stdout: '
+## OK bash/dash stdout: 'bob'
 
 #### $'HOME' is the key 'HOME' (differs from bash)
-## differs: bash dash
 ## env: HOME=/home/u
 ## env: USER=bob
 echo x$'HOME'
 ## stdout: x
+## OK bash stdout: xHOME
+## OK dash stdout: x$HOME
 
 #### $"HOME" keeps the $ (differs from bash)
-## differs: bash
 ## env: HOME=/home/u
 ## env: USER=bob
 echo $"HOME"
 ## stdout: $HOME
+## OK bash stdout: HOME
 
 #### a name made only of punctuation can exist (differs from bash)
-## differs: bash dash
 ## env: HOME=/home/u
 ## env: USER=bob
 ## env: a.b=dot
 echo $a.b
 ## stdout: dot
+## OK bash/dash stdout: .b
 
 #### a quoted stretch right after a name is part of the key (differs from bash)
-## differs: bash dash
 ## env: HOME=/home/u
 ## env: USER=bob
 echo $USER'x'
 ## STDOUT:
 
 ## END
+## OK bash/dash stdout: bobx
 
 #### a $ after a name inside double quotes
 ## env: HOME=/home/u
@@ -321,25 +332,28 @@ echo "$"
 ## stdout: $
 
 #### $$ vanishes (differs from bash)
-## differs: bash dash
+## dir-marks
 ## env: HOME=/home/u
 ## env: USER=bob
 echo a$$b
 ## stdout: ab
+## OK bash/dash stdout: a@$b
 
 #### $$$ leaves one $ (differs from bash)
-## differs: bash dash
+## dir-marks
 ## env: HOME=/home/u
 ## env: USER=bob
 echo $$$
 ## stdout: $
+## OK bash/dash stdout: @$$
 
 #### $$HOME is the text HOME (differs from bash)
-## differs: bash dash
+## dir-marks
 ## env: HOME=/home/u
 ## env: USER=bob
 echo $$HOME
 ## stdout: HOME
+## OK bash/dash stdout: @$HOME
 
 # Status reference.
 
@@ -388,23 +402,25 @@ echo $?
 
 # bash splits the value into fields; tindle keeps it whole.
 #### a value with blanks stays one word (differs from bash)
-## differs: bash dash
 ## env: X=a   b
 echo $X
 ## stdout: a   b
+## OK bash/dash stdout: a b
 
 #### a program gets it as one argument (differs from bash)
-## differs: bash dash
 ## env: X=a   b
 sh -c 'echo $#' zero $X
 ## stdout: 1
+## OK bash/dash stdout: 2
 
 #### a value with blanks as a command name is one word (differs from bash)
-## differs: bash dash
 ## env: X=echo hi
 $X
 ## stderr: echo hi: command not found
 ## status: 127
+## OK bash/dash stdout: hi
+## OK bash/dash stderr:
+## OK bash/dash status: 0
 
 #### a $ in a value is not expanded again
 ## env: X=$USER
@@ -424,10 +440,10 @@ echo $X
 
 # Quotes brought in by a value take part in the quote removal.
 #### double quotes in a value are removed (differs from bash)
-## differs: bash dash
 ## env: X="a b"
 echo $X
 ## stdout: a b
+## OK bash/dash stdout: "a b"
 
 #### a lone quote in a value is no syntax error
 ## env: Q=it's
@@ -441,17 +457,17 @@ echo $Q$USER
 ## stdout: it'sbob
 
 #### a quote from a value makes later quotes text (differs from bash)
-## differs: bash dash
 ## env: Q=it's
 echo $Q"x"
 ## stdout: it's"x"
+## OK bash/dash stdout: it'sx
 
 # Empty words and names.
 
 #### an unset variable gives an empty argument, not none (differs from bash)
-## differs: bash dash
 sh -c 'echo $#' zero $NOPE
 ## stdout: 1
+## OK bash/dash stdout: 0
 
 # An empty name joins each PATH directory with "/": a directory, which the lookup
 # skips. bash runs nothing for an empty expansion.
@@ -462,11 +478,12 @@ sh -c 'echo $#' zero $NOPE
 ## status: 127
 
 #### an empty expansion as the name (differs from bash)
-## differs: bash dash
 ## env: PATH=/bin
 $NOPE
 ## stderr: : command not found
 ## status: 127
+## OK bash/dash stderr:
+## OK bash/dash status: 0
 
 #### '' is not a blank line
 ## env: PATH=/bin
@@ -476,13 +493,17 @@ echo after
 ## stderr: : command not found
 
 #### blank line after a line that ran (differs from bash)
-## differs: bash dash
 ## escapes
 echo a
   \x20
 echo b
 ## stdout: a
 ## status: 2
+## OK bash/dash STDOUT:
+a
+b
+## END
+## OK bash/dash status: 0
 
 # Refused lines.
 

@@ -64,16 +64,17 @@ true | cd missing
 # Builtins run in the shell.
 
 #### ls | exit ends the shell (differs from bash)
-## differs: bash dash
 ls | exit
 echo no
 ## status: 0
+## OK bash/dash stdout: no
 
 #### exit with a status after a program (differs from bash)
-## differs: bash dash
 /bin/echo x | exit 4
 echo no
 ## status: 4
+## OK bash/dash stdout: no
+## OK bash/dash status: 0
 
 # The refused exit writes its message; echo runs and sets the status.
 #### exit 1 2 | echo x: the shell goes on
@@ -100,9 +101,9 @@ sh -c 'exit 7' | exit
 ## status: 0
 
 #### exit's status over a later program's (differs from bash)
-## differs: bash dash
 exit 5 | sh -c 'exit 7'
 ## status: 5
+## OK bash/dash status: 7
 
 #### a refused exit after a program
 sh -c 'exit 7' | exit 1 2
@@ -110,37 +111,42 @@ sh -c 'exit 7' | exit 1 2
 ## status: 1
 
 #### cd / | pwd (differs from bash)
-## differs: bash dash
+## dir-marks
 cd / | pwd
 ## stdout: /
+## OK bash/dash stdout: @D
 
 #### cd in a pipeline stays done (differs from bash)
-## differs: bash dash
+## dir-marks
 cd / | cat
 pwd
 ## stdout: /
+## OK bash/dash stdout: @D
 
 # Exit ends the walk.
 # Whether a command after exit ran shows in the file it would make.
 
 #### exit | touch: touch never runs (differs from bash)
-## differs: bash dash
 exit | touch made
 echo no
 ## absent: made
+## OK bash/dash stdout: no
+## OK bash/dash after made:
 
 #### exit 3 | touch (differs from bash)
-## differs: bash dash
 exit 3 | touch made
 ## status: 3
 ## absent: made
+## OK bash/dash status: 0
+## OK bash/dash after made:
 
 #### touch | exit: touch has run (differs from bash)
-## differs: bash dash
 touch made | exit 4
 echo no
 ## status: 4
 ## after made:
+## OK bash/dash stdout: no
+## OK bash/dash status: 0
 
 #### refused exit | touch: touch runs
 exit 1 2 | touch made

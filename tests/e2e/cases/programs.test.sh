@@ -47,7 +47,6 @@ ls
 
 # An empty entry is dropped: bash would search the working directory.
 #### PATH=:/bin does not search the working directory (differs from bash)
-## differs: bash dash
 ## env: PATH=:/bin
 ## FILE prog:
 #!/bin/sh
@@ -57,6 +56,9 @@ echo prog
 prog
 ## stderr: prog: command not found
 ## status: 127
+## OK bash/dash stdout: prog
+## OK bash/dash stderr:
+## OK bash/dash status: 0
 
 #### a directory with a trailing slash
 ## env: PATH=/bin/
@@ -66,11 +68,14 @@ ls
 
 # Only a leading '.' or '/' makes a path.
 #### bin/ls is looked up below PATH (differs from bash)
-## differs: bash dash
 ## env: PATH=/usr
 ## file x.txt:
 bin/ls
 ## stdout: x.txt
+## OK bash/dash stdout:
+## OK bash stderr: bash: line 1: bin/ls: No such file or directory
+## OK dash stderr: dash: 1: bin/ls: not found
+## OK bash/dash status: 127
 
 #### the first directory wins
 ## FILE a/prog:
@@ -155,10 +160,11 @@ echo
 ## status: 127
 
 #### a name led by '.' is a path (differs from bash)
-## differs: bash dash
 .hidden
 ## stderr: tindle: .hidden: No such file or directory
 ## status: 127
+## OK bash stderr: bash: line 1: .hidden: command not found
+## OK dash stderr: dash: 1: .hidden: not found
 
 # A directory passes the execute test and then cannot be run.
 #### a directory
@@ -168,12 +174,14 @@ echo
 ## status: 126
 
 #### an executable text without #! (differs from bash)
-## differs: bash dash
 ## file script: echo hi
 /bin/chmod +x script
 ./script
 ## stderr: tindle: ./script: Exec format error
 ## status: 126
+## OK bash/dash stdout: hi
+## OK bash/dash stderr:
+## OK bash/dash status: 0
 
 # See the environment sorted.
 

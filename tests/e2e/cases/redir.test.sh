@@ -78,12 +78,12 @@ echo a | cat > f
 
 # bash gives 0 here; the shell runs nothing and leaves the status alone.
 #### > f alone leaves the status (bash: 0)
-## differs: bash dash
 false
 > f
 echo $?
 ## stdout: 1
 ## after f:
+## OK bash/dash stdout: 0
 
 # Output operand is one word without its quotes and unexpanded.
 
@@ -143,10 +143,12 @@ b
 
 # bash says "No such file or directory"; the opening routine has one message for all.
 #### an empty quoted name (bash: No such file)
-## differs: bash dash
 echo a > ''
 ## stderr: tindle: : Permission denied
 ## status: 1
+## OK bash stderr: bash: line 1: : No such file or directory
+## OK dash stderr: dash: 1: cannot create : Directory nonexistent
+## OK dash status: 2
 
 # Output without a target rejects the line.
 

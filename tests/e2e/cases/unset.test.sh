@@ -37,7 +37,6 @@ x4
 
 # An entry is removed whatever its key looks like.
 #### a present bad name is removed (differs from bash)
-## differs: bash dash
 ## env: 1A=x
 unset 1A
 echo $?
@@ -47,6 +46,14 @@ env | grep -c 1A
 0
 ## END
 ## status: 1
+## OK bash STDOUT:
+0
+1
+## END
+## OK dash stdout:
+## OK dash stderr: dash: 1: unset: 1A: bad variable name
+## OK bash status: 0
+## OK dash status: 2
 
 #### to a file, not the terminal
 unset 1A > f
@@ -58,8 +65,8 @@ unset 1A | cat
 ## stdout-n: bash: unset: `1A': not a valid identifier
 
 #### in a pipeline it still changes the shell (differs from bash)
-## differs: bash dash
 ## env: A=1
 unset A | cat
 echo x$A
 ## stdout: x
+## OK bash/dash stdout: x1
