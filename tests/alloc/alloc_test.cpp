@@ -37,6 +37,7 @@
 
 #include "alloc_hook.h"
 #include "env.h"
+#include "messages.h"
 #include "reader.h"
 #include "scratch.h"
 #include "shell.h"
@@ -55,9 +56,9 @@ constexpr int kStatusBefore = 7;
 const char kStdin[] = "doc line\nEOF\nafter\n";
 constexpr off_t kAfterFirst = 9; // just past "doc line\n"
 constexpr off_t kAfterDoc = 13;  // just past "EOF\n"
-const char kMallocMsg[] = "tindle: malloc failed\n";
-const char kStatusMsg[] = "tindle: malloc failed"; // the status text's, on fd 1
-const char kDocMsg[] = "tindle: here-document: Cannot allocate memory\n";
+const std::string &kMallocMsg = msg::kMallocFailed;
+const std::string &kStatusMsg = msg::kMallocFailedStatus; // the status text's, on fd 1
+const std::string kDocMsg = msg::heredoc("Cannot allocate memory");
 // The statuses the handler gives: a line a check rejects, a document that
 // could not be had or a command not run.
 constexpr int kRefused = 2;
@@ -151,7 +152,7 @@ struct Row {
     const char *line = "";
     // With no failure.
     const char *out = "";
-    const char *err = "";
+    std::string err = "";
     int result = 0;
     int status = 0;
     Text a = "0";          // A afterwards (nullopt: absent)
@@ -634,7 +635,7 @@ void check_invariants(const Row &row, const Outcome &o, const Mode &mode)
             EXPECT_TRUE(stage == alloc::kStatusText || stage == alloc::kExecutor)
                 << "the status text's message from the " << alloc::fn_name(stage);
         }
-        out.resize(out.size() - std::min(out.size(), sizeof kStatusMsg - 1));
+        out.resize(out.size() - std::min(out.size(), kStatusMsg.size()));
     }
     const std::string full = row.out;
     bool out_ok = full.compare(0, out.size(), out) == 0 && out.size() <= full.size();
@@ -644,7 +645,7 @@ void check_invariants(const Row &row, const Outcome &o, const Mode &mode)
 
     std::vector<std::string> allowed = row.messages;
     allowed.push_back(kMallocMsg);
-    if (*row.err != '\0')
+    if (!row.err.empty())
         allowed.push_back(row.err);
     std::string rest;
     EXPECT_TRUE(only_allowed(o.err, allowed, &rest)) << "unexpected on stderr: " << rest;
@@ -996,7 +997,7 @@ std::vector<Rule> later_program_lost(const std::string &name, const std::string 
     return {{name + "'s path", alloc::kExecutor, {.status = status, .out = out, .err = kMallocMsg}}};
 }
 
-const char kPipeMsg[] = "tindle: Pipe must be followed and preced by a command or redirection\n";
+const std::string &kPipeMsg = msg::kPipe;
 
 std::vector<Row> pipeline_rows()
 {
@@ -1047,7 +1048,7 @@ TEST(AllocFailure, Pipelines)
 
 std::vector<Row> redirection_rows()
 {
-    const std::vector<std::string> doc_msgs = {"tindle: here-document: *"};
+    const std::vector<std::string> doc_msgs = {msg::kDocPrefix + "*"};
     return {
         {.line = "echo hi > out",
          .out = "",
@@ -1142,13 +1143,13 @@ std::vector<Row> redirection_rows()
          .walk_rules = program_lost("cat", "", kFailed)},
         {.line = "cat < missing",
          .out = "",
-         .err = "tindle: missing: No such file or directory\n",
+         .err = msg::no_such("missing"),
          .result = 0,
          .status = kRefused,
          .refused = Refusal::kRedirection},
         {.line = "echo a >",
          .out = "",
-         .err = "tindle: >: must be followed by an outfile\n",
+         .err = msg::out_missing(">"),
          .result = 0,
          .status = kRefused,
          .refused = Refusal::kRedirection},
@@ -1156,7 +1157,7 @@ std::vector<Row> redirection_rows()
         // are never commands.
         {.line = "cat << EOF < missing",
          .out = "",
-         .err = "tindle: missing: No such file or directory\n",
+         .err = msg::no_such("missing"),
          .result = 0,
          .status = kRefused,
          .heredoc = true,
@@ -1238,7 +1239,7 @@ std::vector<Row> builtin_rows()
         // A refused exit leaves the shell running; the next command still runs.
         {.line = "exit 1 2 | echo x",
          .out = "x\n",
-         .err = "tindle: exit too many arguments",
+         .err = msg::kExitTooMany,
          .result = 0,
          .status = 0},
         // A built-in's output reaches the next command.
@@ -1267,14 +1268,14 @@ std::vector<Row> error_rows()
          .refused = Refusal::kSyntax},
         {.line = "nosuch",
          .out = "",
-         .err = "nosuch: command not found\n",
+         .err = msg::not_found("nosuch"),
          .result = 0,
          .status = 127,
          // Not found: nothing was allocated for it.
          .walk_rules = {}},
         {.line = "echo hi | nosuch",
          .out = "",
-         .err = "nosuch: command not found\n",
+         .err = msg::not_found("nosuch"),
          .result = 0,
          .status = 127,
          // Not found: nothing was allocated for it.
@@ -1283,7 +1284,7 @@ std::vector<Row> error_rows()
         // found. Its copy cannot be had: nothing runs, status 1.
         {.line = "./nosuch",
          .out = "",
-         .err = "tindle: ./nosuch: No such file or directory\n",
+         .err = msg::no_such("./nosuch"),
          .result = 0,
          .status = 127,
          .walk_rules = {{"the path's copy",

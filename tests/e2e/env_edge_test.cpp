@@ -2,6 +2,7 @@
 // a key given twice, strings without '=', and nothing at all.
 #include "cases.h"
 #include "harness.h"
+#include "messages.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +71,7 @@ TEST(EnvEdge, VariableOf100KiB)
               "ls -d /\necho $?\nunset TWICE\nls -d /\n",
           .out =
               table_size + "\n" + table_size + "\n" + std::to_string(big.size() + 1) + "\n126\n/\n",
-          .err = "tindle: /usr/bin/ls: Argument list too long\n",
+          .err = msg::cannot_run("/usr/bin/ls", "Argument list too long"),
           .status = 0,
           .after = {{"out", big + "\n"}, {"out2", big + "\n"}, {"out3", big + big + "\n"}}}}));
 }

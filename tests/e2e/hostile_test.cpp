@@ -4,6 +4,7 @@
 #include "cases.h"
 #include "cksum.h"
 #include "harness.h"
+#include "messages.h"
 #include "scratch.h"
 
 #include <gtest/gtest.h>
@@ -344,10 +345,8 @@ TEST(Hostile, ThousandLinesLeaveNoDescriptorAndNoChild)
         "echo ok < f > /dev/null",
         "pwd | cat > /dev/null",
     };
-    const std::string cycle_err = "tindle: missing: No such file or directory\n"
-                                  "tindle: nodir/f: Permission denied\n"
-                                  "nosuch: command not found\n"
-                                  "tindle: exit too many arguments";
+    const std::string cycle_err = msg::no_such("missing") + msg::denied("nodir/f") +
+                                  msg::not_found("nosuch") + msg::kExitTooMany;
     std::string one_cycle;
     for (const auto &line : cycle)
         one_cycle += line + "\n";

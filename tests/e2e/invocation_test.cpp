@@ -1,5 +1,6 @@
 // The shell's arguments: -c TEXT, FILE, --help, --version, and what goes wrong with them.
 #include "harness.h"
+#include "messages.h"
 
 #include <gtest/gtest.h>
 
@@ -21,22 +22,7 @@ Options with_args(std::vector<std::string> args)
     return opt;
 }
 
-const std::string kUsage =
-    "usage: tindle [-eilsvx] [-o OPTION] [FILE | -c TEXT]\n"
-    "  tindle          read lines from standard input (with a prompt at a\n"
-    "                  terminal)\n"
-    "  tindle FILE     read the lines of FILE (a first line starting with #!\n"
-    "                  is skipped)\n"
-    "  tindle -c TEXT  run the lines of TEXT\n"
-    "  -s              read the lines from standard input\n"
-    "  -i              interactive: prompts even without a terminal\n"
-    "  -l, --login     a login shell (it reads no file all the same)\n"
-    "  -e              end after the first line whose status is not 0\n"
-    "  -x              write each command to standard error before it runs\n"
-    "  -v              write each line to standard error as it is read\n"
-    "  -o errexit, -o xtrace, -o verbose   the same as -e, -x, -v\n"
-    "  --help          show this text\n"
-    "  --version       show the version\n";
+using msg::kUsage;
 
 // The rows that name the usage text, the version or the built shell's path; the others are in
 // cases/invocation.test.sh.
@@ -46,7 +32,7 @@ TEST(Invocation, TextGivenWithC)
         {.name = "-c without a text",
          .script = "",
          .out = "",
-         .err = "tindle: -c: option requires an argument\n" + kUsage,
+         .err = msg::needs_argument("-c") + kUsage,
          .status = 2,
          .opt = with_args({"-c"})},
     });
@@ -83,31 +69,31 @@ TEST(Invocation, HelpVersionAndUnknownOptions)
         {.name = "an unknown option",
          .script = "",
          .out = "",
-         .err = "tindle: -u: unknown option\n" + kUsage,
+         .err = msg::unknown_option("-u") + kUsage,
          .status = 2,
          .opt = with_args({"-u"})},
         {.name = "an unknown option in a cluster is named alone",
          .script = "echo never\n",
          .out = "",
-         .err = "tindle: -u: unknown option\n" + kUsage,
+         .err = msg::unknown_option("-u") + kUsage,
          .status = 2,
          .opt = with_args({"-eu"})},
         {.name = "an unknown -o name",
          .script = "",
          .out = "",
-         .err = "tindle: -o nounset: unknown option\n" + kUsage,
+         .err = msg::unknown_option("-o nounset") + kUsage,
          .status = 2,
          .opt = with_args({"-o", "nounset"})},
         {.name = "-o without a name",
          .script = "",
          .out = "",
-         .err = "tindle: -o: option requires an argument\n" + kUsage,
+         .err = msg::needs_argument("-o") + kUsage,
          .status = 2,
          .opt = with_args({"-o"})},
         {.name = "an unknown long option",
          .script = "",
          .out = "",
-         .err = "tindle: --nope: unknown option\n" + kUsage,
+         .err = msg::unknown_option("--nope") + kUsage,
          .status = 2,
          .opt = with_args({"--nope"})},
     });

@@ -3,6 +3,7 @@
 #include "cases.h"
 #include "child.h"
 #include "harness.h"
+#include "messages.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,7 @@ TEST(Outside, AProgramThatCannotBeExecutedSaysWhy)
     const std::string big(200 * 1024, 'b');
     e2e::check_all({
         {"an argument too long", "/bin/true " + big + "\necho $?\n", "126\n",
-         "tindle: /bin/true: Argument list too long\n", 0},
+         msg::cannot_run("/bin/true", "Argument list too long"), 0},
     });
 }
 
@@ -62,7 +63,6 @@ Case through_sh(const std::string &name, const std::string &script, const std::s
 // the rows of a few bytes).
 TEST(Outside, ABuiltinsWriteErrorIsReported)
 {
-    const std::string full = ": write error: No space left on device\n";
     // Standard output on a full device; the status goes to a file.
     auto on_full = [&](const std::string &name, const std::string &lines, const std::string &err) {
         return through_sh(name,
@@ -73,7 +73,7 @@ TEST(Outside, ABuiltinsWriteErrorIsReported)
     };
     e2e::check_all({
         on_full("more than one buffer: one message", "echo " + std::string(200000, 'x') + "\\n",
-                "tindle: echo" + full),
+                msg::write_error("echo", "No space left on device")),
     });
 }
 
@@ -142,7 +142,7 @@ TEST(Outside, AHereDocumentThatCannotBeReadIsNeverRunAsCommands)
             {.name = "no descriptor for it",
              .script = script,
              .out = "after 1\n",
-             .err = "tindle: here-document: Too many open files\n",
+             .err = msg::heredoc("Too many open files"),
              .status = 0,
              .after = {{"out", ""}},
              .opt = few_fds},
@@ -150,20 +150,20 @@ TEST(Outside, AHereDocumentThatCannotBeReadIsNeverRunAsCommands)
             {.name = "no process for the command: the document is read all the same",
              .script = script,
              .out = "after 1\n",
-             .err = "tindle: fork failed: Resource temporarily unavailable\n",
+             .err = msg::fork_failed("Resource temporarily unavailable"),
              .status = 0,
              .after = {{"out", ""}},
              .opt = no_fork},
             {.name = "to the end of input",
              .script = "cat << E\necho INJECTED\n",
              .out = "",
-             .err = "tindle: here-document: Too many open files\n",
+             .err = msg::heredoc("Too many open files"),
              .status = 1,
              .opt = few_fds},
             {.name = "every document of the line",
              .script = "cat << A << B\na\nA\nb\nB\necho after $?\n",
              .out = "after 1\n",
-             .err = "tindle: fork failed: Resource temporarily unavailable\n",
+             .err = msg::fork_failed("Resource temporarily unavailable"),
              .status = 0,
              .opt = no_fork},
         });
@@ -240,19 +240,19 @@ TEST(Outside, AFileSizeLimit)
         {.name = "a document past any pipe fails the line",
          .script = "cat << E | wc -c\n" + big + "\nE\necho after $?\n",
          .out = "after 1\n",
-         .err = "tindle: here-document: File too large\n",
+         .err = msg::heredoc("File too large"),
          .status = 0,
          .opt = limited},
         {.name = "a built-in's output past any pipe fails the line",
          .script = "echo " + big + " | wc -c\necho after $?\n",
          .out = "after 1\n",
-         .err = "tindle: echo: write error: File too large\n",
+         .err = msg::write_error("echo", "File too large"),
          .status = 0,
          .opt = limited},
         {.name = "the shell's own write to a file",
          .script = "echo " + kib + " > f\necho $?\n",
          .out = "1\n",
-         .err = "tindle: echo: write error: File too large\n",
+         .err = msg::write_error("echo", "File too large"),
          .status = 0,
          .after = {{"f", std::string(512, 'k')}},
          .opt = limited},

@@ -16,6 +16,7 @@
 #include "builtins/builtins.h"
 #include "env.h"
 #include "fixtures.h"
+#include "messages.h"
 #include "ox_capture.h"
 
 namespace
@@ -102,7 +103,7 @@ TEST(BuiltinExit, ResultsAndMessages)
     const struct {
         std::vector<std::string> args;
         int expected;
-        const char *message;
+        std::string message;
     } rows[] = {
         {{}, 0, ""},
         {{"99"}, 99, ""},
@@ -113,15 +114,15 @@ TEST(BuiltinExit, ResultsAndMessages)
         {{""}, 0, ""},
         {{"2147483647"}, 255, ""},
         {{"-2147483648"}, 0, ""},
-        {{"2147483648"}, 2, "tindle: exit 2147483648: numeric argument required"},
-        {{"-2147483649"}, 2, "tindle: exit -2147483649: numeric argument required"},
-        {{"abc"}, 1, "tindle: exit abc: numeric argument required"},
-        {{"abc", "def"}, 1, "tindle: exit abc: numeric argument required"},
-        {{"1", "2"}, -1, "tindle: exit too many arguments"},
-        {{"2147483648", "1"}, -1, "tindle: exit too many arguments"},
-        {{"-"}, 1, "tindle: exit -: numeric argument required"},
-        {{"7 "}, 1, "tindle: exit 7 : numeric argument required"},
-        {{"--5"}, 1, "tindle: exit --5: numeric argument required"},
+        {{"2147483648"}, 2, msg::exit_numeric("2147483648")},
+        {{"-2147483649"}, 2, msg::exit_numeric("-2147483649")},
+        {{"abc"}, 1, msg::exit_numeric("abc")},
+        {{"abc", "def"}, 1, msg::exit_numeric("abc")},
+        {{"1", "2"}, -1, msg::kExitTooMany},
+        {{"2147483648", "1"}, -1, msg::kExitTooMany},
+        {{"-"}, 1, msg::exit_numeric("-")},
+        {{"7 "}, 1, msg::exit_numeric("7 ")},
+        {{"--5"}, 1, msg::exit_numeric("--5")},
     };
     for (const auto &row : rows) {
         std::string trace = "exit";
@@ -303,7 +304,7 @@ TEST(BuiltinExport, ArgumentsSetOrRefuse)
         std::vector<std::string> env;
         std::vector<std::string> args;
         int result;
-        const char *message;
+        std::string message;
         Expect values;
     } rows[] = {
         {{}, {"A=1", "B=2"}, 0, "", {{"A", "1"}, {"B", "2"}}},
@@ -311,20 +312,12 @@ TEST(BuiltinExport, ArgumentsSetOrRefuse)
         {{"A=x"}, {"A="}, 0, "", {{"A", ""}}},
         {{"X=old"}, {"X"}, 0, "", {{"X", ""}}},
         {{}, {"NEW"}, 0, "", {{"NEW", ""}}},
-        {{}, {"1A=5"}, 1, "bash: export: `1A': not a valid identifier\n", {{"1A", std::nullopt}}},
-        {{}, {"1A"}, 1, "bash: export: `1A': not a valid identifier\n", {{"1A", std::nullopt}}},
-        {{}, {"=5"}, 1, "bash: export: `=5': not a valid identifier\n", {{"", std::nullopt}}},
-        {{},
-         {"A-B=1", "C=2"},
-         1,
-         "bash: export: `A-B': not a valid identifier\n",
-         {{"A-B", std::nullopt}, {"C", "2"}}},
+        {{}, {"1A=5"}, 1, msg::export_invalid("1A"), {{"1A", std::nullopt}}},
+        {{}, {"1A"}, 1, msg::export_invalid("1A"), {{"1A", std::nullopt}}},
+        {{}, {"=5"}, 1, msg::export_invalid("=5"), {{"", std::nullopt}}},
+        {{}, {"A-B=1", "C=2"}, 1, msg::export_invalid("A-B"), {{"A-B", std::nullopt}, {"C", "2"}}},
         {{}, {"_=1", "a_1=x"}, 0, "", {{"_", "1"}, {"a_1", "x"}}},
-        {{},
-         {"A=1", "2=x", "B=3"},
-         1,
-         "bash: export: `2': not a valid identifier\n",
-         {{"A", "1"}, {"B", "3"}}},
+        {{}, {"A=1", "2=x", "B=3"}, 1, msg::export_invalid("2"), {{"A", "1"}, {"B", "3"}}},
         {{"A=1"}, {""}, 0, "", {{"", ""}, {"A", "1"}}},
     };
     for (const auto &row : rows) {
@@ -358,7 +351,7 @@ TEST(BuiltinExport, AddExportFlagsRefusedNames)
     });
     EXPECT_EQ(both.result, 0);
     EXPECT_EQ(err, 1);
-    EXPECT_EQ(both.bytes, "bash: export: `9x': not a valid identifier\n");
+    EXPECT_EQ(both.bytes, msg::export_invalid("9x"));
 }
 
 TEST(BuiltinUnset, RemovesOrRefuses)
@@ -368,28 +361,19 @@ TEST(BuiltinUnset, RemovesOrRefuses)
         std::vector<std::string> env;
         std::vector<std::string> args;
         int result;
-        const char *message;
+        std::string message;
         Keys keys;
     } rows[] = {
         {{"A=1", "B=2"}, {"A"}, 0, "", {"B"}},
         {{"B=2"}, {"A"}, 0, "", {"B"}},
         {{"B=2"}, {}, 0, "", {"B"}},
-        {{}, {"1A"}, 1, "bash: unset: `1A': not a valid identifier", {}},
-        {{"A=1", "C=3", "D=4"},
-         {"A", "1B", "C"},
-         1,
-         "bash: unset: `1B': not a valid identifier",
-         {"D"}},
+        {{}, {"1A"}, 1, msg::unset_invalid("1A"), {}},
+        {{"A=1", "C=3", "D=4"}, {"A", "1B", "C"}, 1, msg::unset_invalid("1B"), {"D"}},
         // A present entry goes whatever its key looks like.
         {{"1X=5", "Y=1"}, {"1X"}, 0, "", {"Y"}},
         // Every entry of a name given twice.
         {{"X=2", "X=1", "Y=3"}, {"X"}, 0, "", {"Y"}},
-        {{},
-         {"a-b", "c=d"},
-         1,
-         "bash: unset: `a-b': not a valid identifier"
-         "bash: unset: `c=d': not a valid identifier",
-         {}},
+        {{}, {"a-b", "c=d"}, 1, msg::unset_invalid("a-b") + msg::unset_invalid("c=d"), {}},
     };
     for (const auto &row : rows) {
         std::string trace = "unset";
@@ -415,8 +399,7 @@ TEST(BuiltinUnset, MessageInOneWrite)
     Args args({"1A"});
     const OxWritten message = ox_capture([&](int fd) { return unset(env.head, args.get(), fd); });
     EXPECT_EQ(message.result, 1);
-    EXPECT_EQ(message.pieces,
-              (std::vector<std::string>{"bash: unset: `1A': not a valid identifier"}));
+    EXPECT_EQ(message.pieces, (std::vector<std::string>{msg::unset_invalid("1A")}));
 }
 
 TEST(BuiltinCd, Forms)
@@ -427,7 +410,7 @@ TEST(BuiltinCd, Forms)
     const std::string top = scratch.dir.string();
     const std::string sub = top + "/sub";
     const std::string parent = scratch.dir.parent_path().string();
-    const std::string missing = "No suck file or directory";
+    const std::string missing = msg::kCdMissing;
     const struct {
         std::vector<std::string> args;
         std::vector<std::string> env;
@@ -448,11 +431,11 @@ TEST(BuiltinCd, Forms)
         {{"nowhere"}, {}, 1, top, missing},
         {{"/nowhere/at/all"}, {}, 1, top, missing},
         {{"file"}, {}, 1, top, missing},
-        {{"a", "b"}, {}, 1, top, "cd: too many argument"},
-        {{"sub", "sub"}, {}, 1, top, "cd: too many argument"},
+        {{"a", "b"}, {}, 1, top, msg::kCdTooMany},
+        {{"sub", "sub"}, {}, 1, top, msg::kCdTooMany},
         {{}, {"HOME=" + sub}, 0, sub, ""},
-        {{}, {}, 1, top, "cd: HOME not set"},
-        {{}, {"HOME="}, 1, top, "cd: HOME not set"},
+        {{}, {}, 1, top, msg::kCdHomeNotSet},
+        {{}, {"HOME="}, 1, top, msg::kCdHomeNotSet},
         {{}, {"HOME=" + top + "/nowhere"}, 1, top, missing},
     };
     for (const auto &row : rows) {
@@ -493,7 +476,7 @@ TEST(BuiltinCd, RelativePathsAreTheKernelsToResolve)
             out = ox_capture([&](int fd) { return move_folder(etc.get(), fd, env.head); });
         });
         EXPECT_EQ(out.result, 1);
-        EXPECT_EQ(err.bytes, "No suck file or directory");
+        EXPECT_EQ(err.bytes, msg::kCdMissing);
         EXPECT_EQ(out.bytes, "");
         Args up({".."});
         EXPECT_EQ(move_folder(up.get(), 1, env.head), 0);

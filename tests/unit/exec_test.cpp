@@ -21,6 +21,7 @@
 #include "env.h"
 #include "execution.h"
 #include "fixtures.h"
+#include "messages.h"
 #include "ox_capture.h"
 #include "process.h"
 
@@ -203,17 +204,17 @@ TEST(ExecDispatch, ResultsStatusAndExecutable)
         Words words;
         int result;
         int status; // the status starts at 5
-        const char *out;
-        const char *err;
+        std::string out;
+        std::string err;
     } rows[] = {
         {{"echo", "hi"}, 0, 0, "hi\n", ""},
         {{"exit", "3"}, kExitAccepted, 3, "", ""},
         {{"exit"}, kExitAccepted, 0, "", ""},
-        {{"exit", "abc"}, kExitAccepted, 1, "", "tindle: exit abc: numeric argument required"},
-        {{"exit", "1", "2"}, kExitRefused, 1, "", "tindle: exit too many arguments"},
-        {{"unset", "1A"}, 1, 1, "bash: unset: `1A': not a valid identifier", ""},
+        {{"exit", "abc"}, kExitAccepted, 1, "", msg::exit_numeric("abc")},
+        {{"exit", "1", "2"}, kExitRefused, 1, "", msg::kExitTooMany},
+        {{"unset", "1A"}, 1, 1, msg::unset_invalid("1A"), ""},
         {{"export", "A=1"}, 0, 0, "", ""},
-        {{"cd", "a", "b"}, 1, 1, "", "cd: too many argument"},
+        {{"cd", "a", "b"}, 1, 1, "", msg::kCdTooMany},
         {{"env", "ignored"}, 0, 0, "PATH=/usr/bin:/bin\n", ""},
         {{"ls"}, kNotBuiltin, 5, "", ""},
         {{"ECHO", "hi"}, kNotBuiltin, 5, "", ""},
@@ -263,16 +264,16 @@ TEST(ExecLookup, PathsAndPathSearch)
         {dir + "/", "prog", "//prog", "", 5},
         {dir, "sub/tool", "/sub/tool", "", 5},
         // An empty entry is not the working directory.
-        {"::/nowhere:", "prog", absent, "prog: command not found\n", 127},
-        {dir, "plain", absent, "plain: command not found\n", 127},
-        {dir, "missing", absent, "missing: command not found\n", 127},
-        {no_path, "ls", absent, "ls: command not found\n", 127},
-        {"", "ls", absent, "ls: command not found\n", 127},
+        {"::/nowhere:", "prog", absent, msg::not_found("prog"), 127},
+        {dir, "plain", absent, msg::not_found("plain"), 127},
+        {dir, "missing", absent, msg::not_found("missing"), 127},
+        {no_path, "ls", absent, msg::not_found("ls"), 127},
+        {"", "ls", absent, msg::not_found("ls"), 127},
         {"/usr/bin:/bin", "ls", "=/usr/bin/ls", "", 5},
         {dir + "/hiding:/usr/bin:/bin", "ls", "=/usr/bin/ls", "", 5},
-        {dir + "/hiding", "ls", absent, "ls: command not found\n", 127},
+        {dir + "/hiding", "ls", absent, msg::not_found("ls"), 127},
         // An empty name is looked up as the directory itself, which is skipped.
-        {dir, "", absent, ": command not found\n", 127},
+        {dir, "", absent, msg::not_found(""), 127},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE("PATH " + row.path + ", name " + row.name);
@@ -317,10 +318,10 @@ TEST(ExecLookup, PathLikeNames)
         {dir + "/prog", "", "", 5},
         {".hidden", ".hidden", "", 5},
         // A failure is never left as the last status, which may say success.
-        {"./plain", absent, "tindle: ./plain: permission denied\n", 126},
-        {"./missing", absent, "tindle: ./missing: No such file or directory\n", 127},
-        {"/nowhere/prog", absent, "tindle: /nowhere/prog: No such file or directory\n", 127},
-        {"./plain/prog", absent, "tindle: ./plain/prog: No such file or directory\n", 127},
+        {"./plain", absent, msg::exec_denied("./plain"), 126},
+        {"./missing", absent, msg::no_such("./missing"), 127},
+        {"/nowhere/prog", absent, msg::no_such("/nowhere/prog"), 127},
+        {"./plain/prog", absent, msg::no_such("./plain/prog"), 127},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE("name " + row.name);
@@ -390,38 +391,28 @@ TEST(ExecWalk, StatusIsTheLastCommandThatSetsOne)
         int before;
         int result;
         int status;
-        const char *out;
-        const char *err;
+        std::string out;
+        std::string err;
     } rows[] = {
         {{{"echo", "hi"}, {"cat"}}, 5, 0, 0, "hi\n", ""},
         {{{"false"}, {"true"}}, 5, 0, 0, "", ""},
         {{{"true"}, {"false"}}, 5, 0, 1, "", ""},
-        {{{"true"}, {"nosuch"}}, 5, 0, 127, "", "nosuch: command not found\n"},
-        {{{"nosuch"}, {"true"}}, 5, 0, 0, "", "nosuch: command not found\n"},
+        {{{"true"}, {"nosuch"}}, 5, 0, 127, "", msg::not_found("nosuch")},
+        {{{"nosuch"}, {"true"}}, 5, 0, 0, "", msg::not_found("nosuch")},
         // 127 already there must not hide the lookup's own 127.
-        {{{"false"}, {"nosuch"}}, 127, 0, 127, "", "nosuch: command not found\n"},
-        {{{"true"}, {"./nosuch"}}, 5, 0, 127, "", "tindle: ./nosuch: No such file or directory\n"},
-        {{{"./nosuch"}, {"true"}}, 5, 0, 0, "", "tindle: ./nosuch: No such file or directory\n"},
-        {{{"./nosuch"}}, 5, 0, 127, "", "tindle: ./nosuch: No such file or directory\n"},
-        {{{"true"}, {"/etc/passwd"}}, 5, 0, 126, "", "tindle: /etc/passwd: permission denied\n"},
+        {{{"false"}, {"nosuch"}}, 127, 0, 127, "", msg::not_found("nosuch")},
+        {{{"true"}, {"./nosuch"}}, 5, 0, 127, "", msg::no_such("./nosuch")},
+        {{{"./nosuch"}, {"true"}}, 5, 0, 0, "", msg::no_such("./nosuch")},
+        {{{"./nosuch"}}, 5, 0, 127, "", msg::no_such("./nosuch")},
+        {{{"true"}, {"/etc/passwd"}}, 5, 0, 126, "", msg::exec_denied("/etc/passwd")},
         {{{"sh", "-c", "exit 7"}}, 5, 0, 7, "", ""},
         {{{"sh", "-c", "kill -TERM $$"}}, 5, 0, 143, "", ""},
         {{{"sh", "-c", "kill -KILL $$"}, {"true"}}, 5, 0, 0, "", ""},
         {{{"true"}, {"sh", "-c", "kill -KILL $$"}}, 5, 0, 137, "", ""},
         {{{"sh", "-c", "exit 5"}, {"unset", "A"}}, 9, 0, 0, "", ""},
-        {{{"sh", "-c", "exit 5"}, {"unset", "1A"}},
-         9,
-         0,
-         1,
-         "bash: unset: `1A': not a valid identifier",
-         ""},
-        {{{"sh", "-c", "exit 5"}, {"exit", "1", "2"}},
-         9,
-         0,
-         1,
-         "",
-         "tindle: exit too many arguments"},
-        {{{"exit", "1", "2"}, {"echo", "x"}}, 9, 0, 0, "x\n", "tindle: exit too many arguments"},
+        {{{"sh", "-c", "exit 5"}, {"unset", "1A"}}, 9, 0, 1, msg::unset_invalid("1A"), ""},
+        {{{"sh", "-c", "exit 5"}, {"exit", "1", "2"}}, 9, 0, 1, "", msg::kExitTooMany},
+        {{{"exit", "1", "2"}, {"echo", "x"}}, 9, 0, 0, "x\n", msg::kExitTooMany},
         {{{"exit", "3"}, {"echo", "x"}}, 9, 1, 3, "", ""},
         {{{"echo", "x"}, {"exit", "4"}}, 9, 1, 4, "", ""},
         {{{"sh", "-c", "exit 6"}, {"exit"}}, 9, 1, 0, "", ""},
@@ -477,7 +468,7 @@ TEST(ExecWalk, BuiltinsChangeTheShellAnywhere)
         // The lookup of a later command sees the change.
         Data data(kPathOnly);
         const Outcome outcome = run(data, {{"unset", "PATH"}, {"ls"}});
-        EXPECT_EQ(outcome.err, "ls: command not found\n");
+        EXPECT_EQ(outcome.err, msg::not_found("ls"));
         EXPECT_EQ(outcome.status, 127);
     }
 }
@@ -530,7 +521,7 @@ TEST(ExecLaunch, ChildFailures)
         const Outcome outcome = run(data, {{row.name}});
         EXPECT_EQ(outcome.status, row.status);
         EXPECT_EQ(outcome.out, "");
-        EXPECT_EQ(outcome.err, "tindle: " + row.name + ": " + row.reason + "\n");
+        EXPECT_EQ(outcome.err, msg::cannot_run(row.name, row.reason));
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "messages.h"
 #include "visible.h"
 
 namespace line_ref
@@ -141,14 +142,14 @@ int syntatic_verif(t_data *data, const char *str)
     bool refused = false;
 
     if (quote_state(line, line.size()) != 0) {
-        say("tindle: Quote is not closed\n");
+        say(msg::kQuote);
         refused = true;
     } else if (blank_only(line)) {
         refused = true;
     } else {
         for (const std::string &command : pieces(line, '|')) {
             if (blank_only(command)) {
-                say("tindle: Pipe must be followed and preced by a command or redirection\n");
+                say(msg::kPipe);
                 refused = true;
                 break;
             }
@@ -161,7 +162,7 @@ int syntatic_verif(t_data *data, const char *str)
         while (i + run < line.size() && line[i + run] == line[i])
             run++;
         if (run > (line[i] == '|' ? 1u : 2u)) {
-            say(std::string("tindle: too many ") + line[i] + " in a row\n");
+            say(msg::too_many(line[i]));
             refused = true;
         }
         i += run - 1;

@@ -1,4 +1,5 @@
 #include "liboxx/liboxx.h"
+#include "messages.h"
 #include "ox_capture.h"
 
 #include <gtest/gtest.h>
@@ -126,7 +127,7 @@ TEST(PrintfEngine, EprintfAndPrintfUseTheirDescriptors)
 {
     const OxWritten err =
         ox_capture_fd(2, [] { return ox_eprintf("%s: command not found\n", "ls"); });
-    EXPECT_EQ(err.bytes, "ls: command not found\n");
+    EXPECT_EQ(err.bytes, msg::not_found("ls"));
     EXPECT_EQ(err.writes, 1);
     EXPECT_EQ(err.result, 22);
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "fixtures.h"
+#include "messages.h"
 #include "ox_capture.h"
 #include "reader.h"
 #include "redir.h"
@@ -125,7 +126,7 @@ struct OutRow {
     const char *line;
     const char *after;
     Kind kind;
-    const char *err;
+    std::string err;
     // The directory afterwards, once "X\n" has gone through the descriptor.
     Files files;
 };
@@ -160,69 +161,29 @@ const std::vector<OutRow> kOutRows = {
     {{}, "echo a > 'my file'", "echo a", Kind::Fd, "", {{"my file", "X\n"}}},
     {{}, "echo a > \"x\"'y'z", "echo a", Kind::Fd, "", {{"xyz", "X\n"}}},
     {{}, "echo a > $HOME", "echo a", Kind::Fd, "", {{"$HOME", "X\n"}}},
-    {{},
-     "echo a > f1 >",
-     "echo a > f1 >",
-     Kind::Rejected,
-     "tindle: >: must be followed by an outfile\n",
-     {}},
-    {{},
-     "echo a > | cat",
-     "echo a > | cat",
-     Kind::Rejected,
-     "tindle: >: must be followed by an outfile\n",
-     {}},
-    {{},
-     "echo a >> <",
-     "echo a >> <",
-     Kind::Rejected,
-     "tindle: >>: must be followed by an outfile\n",
-     {}},
-    {{},
-     "echo a >> | cat >",
-     "echo a >> | cat >",
-     Kind::Rejected,
-     "tindle: >>: must be followed by an outfile\n",
-     {}},
-    {{},
-     "echo a > <<",
-     "echo a > <<",
-     Kind::Rejected,
-     "tindle: >: must be followed by an outfile\n",
-     {}},
-    {{},
-     "echo a > /no/such/dir/f",
-     "echo a",
-     Kind::Unusable,
-     "tindle: /no/such/dir/f: Permission denied\n",
-     {}},
-    {{},
-     "echo a > '/no/such/dir/f'",
-     "echo a",
-     Kind::Unusable,
-     "tindle: /no/such/dir/f: Permission denied\n",
-     {}},
+    {{}, "echo a > f1 >", "echo a > f1 >", Kind::Rejected, msg::out_missing(">"), {}},
+    {{}, "echo a > | cat", "echo a > | cat", Kind::Rejected, msg::out_missing(">"), {}},
+    {{}, "echo a >> <", "echo a >> <", Kind::Rejected, msg::out_missing(">>"), {}},
+    {{}, "echo a >> | cat >", "echo a >> | cat >", Kind::Rejected, msg::out_missing(">>"), {}},
+    {{}, "echo a > <<", "echo a > <<", Kind::Rejected, msg::out_missing(">"), {}},
+    {{}, "echo a > /no/such/dir/f", "echo a", Kind::Unusable, msg::denied("/no/such/dir/f"), {}},
+    {{}, "echo a > '/no/such/dir/f'", "echo a", Kind::Unusable, msg::denied("/no/such/dir/f"), {}},
     {{},
      "echo a > /no/such/dir/f > g",
      "echo a",
      Kind::Fd,
-     "tindle: /no/such/dir/f: Permission denied\n",
+     msg::denied("/no/such/dir/f"),
      {{"g", "X\n"}}},
     {{},
      "echo a > g > /no/such/dir/f",
      "echo a",
      Kind::Unusable,
-     "tindle: /no/such/dir/f: Permission denied\n",
+     msg::denied("/no/such/dir/f"),
      {{"g", ""}}},
-    {{}, "echo a > .", "echo a", Kind::Unusable, "tindle: .: Permission denied\n", {}},
-    {{}, "echo a >> .", "echo a", Kind::Unusable, "tindle: .: Permission denied\n", {}},
+    {{}, "echo a > .", "echo a", Kind::Unusable, msg::denied("."), {}},
+    {{}, "echo a >> .", "echo a", Kind::Unusable, msg::denied("."), {}},
     // Opens, but takes no write at all: only the empty write finds out.
-    {{},
-     "echo a > /dev/full",
-     "echo a",
-     Kind::Unusable,
-     "tindle: /dev/full: Permission denied\n",
-     {}},
+    {{}, "echo a > /dev/full", "echo a", Kind::Unusable, msg::denied("/dev/full"), {}},
 };
 
 TEST(RedirOutfile, Table)
@@ -269,14 +230,14 @@ TEST(RedirFile, Readable)
     struct Row {
         const char *path;
         int result;
-        const char *err;
+        std::string err;
     };
     const std::vector<Row> rows = {
         {"present", 1, ""},
-        {"missing", 0, "tindle: missing: No such file or directory\n"},
-        {"/no/such/dir/f", 0, "tindle: /no/such/dir/f: No such file or directory\n"},
-        {".", 0, "tindle: .: Permission denied\n"},
-        {"/tmp", 0, "tindle: /tmp: Permission denied\n"},
+        {"missing", 0, msg::no_such("missing")},
+        {"/no/such/dir/f", 0, msg::no_such("/no/such/dir/f")},
+        {".", 0, msg::denied(".")},
+        {"/tmp", 0, msg::denied("/tmp")},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.path);
@@ -358,14 +319,13 @@ class FakeStdin
     int saved_ = -1;
 };
 
-
 struct InRow {
     Files before;
     const char *line;
     const char *after;
     Kind kind;
-    const char *err;
-    const char *content; // what the descriptor reads
+    std::string err;
+    const char *content;    // what the descriptor reads
     const char *input = ""; // standard input while the stage runs
     const char *rest = "";  // what the stage leaves of it
 };
@@ -386,25 +346,19 @@ const std::vector<InRow> kInRows = {
     {kInFiles, "cat < /dev/null", "cat", Kind::Fd, "", ""},
     {kInFiles, "cat", "cat", Kind::None, "", ""},
     {kInFiles, "echo '<' a", "echo '<' a", Kind::None, "", ""},
-    {kInFiles, "cat < missing", "cat < missing", Kind::Rejected,
-     "tindle: missing: No such file or directory\n", ""},
-    {kInFiles, "cat < 'no file'", "cat < 'no file'", Kind::Rejected,
-     "tindle: no file: No such file or directory\n", ""},
-    {kInFiles, "cat < /tmp", "cat < /tmp", Kind::Rejected, "tindle: /tmp: Permission denied\n", ""},
+    {kInFiles, "cat < missing", "cat < missing", Kind::Rejected, msg::no_such("missing"), ""},
+    {kInFiles, "cat < 'no file'", "cat < 'no file'", Kind::Rejected, msg::no_such("no file"), ""},
+    {kInFiles, "cat < /tmp", "cat < /tmp", Kind::Rejected, msg::denied("/tmp"), ""},
     {kInFiles, "cat < a < missing < /tmp", "cat < a < missing < /tmp", Kind::Rejected,
-     "tindle: missing: No such file or directory\n", ""},
-    {kInFiles, "cat <", "cat <", Kind::Rejected, "tindle: <: must be followed by an infile\n", ""},
-    {kInFiles, "cat < | wc", "cat < | wc", Kind::Rejected,
-     "tindle: <: must be followed by an infile\n", ""},
-    {kInFiles, "cat << | wc", "cat << | wc", Kind::Rejected,
-     "tindle: <<: must be followed by an infile\n", ""},
-    {kInFiles, "cat < missing <", "cat < missing <", Kind::Rejected,
-     "tindle: missing: No such file or directory\n", ""},
+     msg::no_such("missing"), ""},
+    {kInFiles, "cat <", "cat <", Kind::Rejected, msg::in_missing("<"), ""},
+    {kInFiles, "cat < | wc", "cat < | wc", Kind::Rejected, msg::in_missing("<"), ""},
+    {kInFiles, "cat << | wc", "cat << | wc", Kind::Rejected, msg::in_missing("<<"), ""},
+    {kInFiles, "cat < missing <", "cat < missing <", Kind::Rejected, msg::no_such("missing"), ""},
     // A here-document's delimiter is never looked for as a file. The stage
     // reads no document of a line it rejects: the line handler drops them.
-    {kInFiles, "cat << a < missing", "cat << a < missing", Kind::Rejected,
-     "tindle: missing: No such file or directory\n", "", "dropped\na\nnext line\n",
-     "dropped\na\nnext line\n"},
+    {kInFiles, "cat << a < missing", "cat << a < missing", Kind::Rejected, msg::no_such("missing"),
+     "", "dropped\na\nnext line\n", "dropped\na\nnext line\n"},
 };
 
 TEST(RedirInfile, Table)

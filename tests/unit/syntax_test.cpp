@@ -7,6 +7,7 @@
 
 #include "line.h"
 #include "line_reference.h"
+#include "messages.h"
 #include "ox_capture.h"
 
 using line_test::shown;
@@ -14,13 +15,9 @@ using line_test::shown;
 namespace
 {
 
-const std::string kQuote = "tindle: Quote is not closed\n";
-const std::string kPipe = "tindle: Pipe must be followed and preced by a command or redirection\n";
-
-std::string too_many(char op)
-{
-    return std::string("tindle: too many ") + op + " in a row\n";
-}
+using msg::kPipe;
+using msg::kQuote;
+using msg::too_many;
 
 struct Row {
     std::string line;
