@@ -1,6 +1,7 @@
 // Tab completion at a terminal: names inserted in a form the shell reads back as the same
 // word, commands in command position, files elsewhere, never a ~ form or a backslash. The
 // line as the shell got it is read back from the history file.
+#include "messages.h"
 #include "terminal.h"
 
 #include "scratch.h"
@@ -299,7 +300,7 @@ TEST(Complete, ALinkIsTheFileItNames)
         {{}, "echo go\t", "echo gone ", "gone", {{"gone", "nowhere"}}},
         {{}, "zzl\t", "zzlinked ", "ran zzreal"},
         // zzdir and zzdangling are no programs: nothing to insert.
-        {{}, "zzd\t", "zzd", "zzd: command not found"},
+        {{}, "zzd\t", "zzd", "zzd: " + msg::kNotFound},
     };
     for (const auto &row : rows)
         check_row(row, {"PATH=" + bin + ":/usr/bin:/bin"});
@@ -381,7 +382,7 @@ TEST(Complete, TildeIsNeverExpanded)
         {{"~/inside"}, "cat ~/\t", "cat ~/inside ", "~/inside"},
         {{"~/inside"}, "echo ~/t\t", "echo ~/t", "~/t"},
         // Nothing found is nothing inserted: Readline's own file names would take ~ as home.
-        {{"~/inside"}, "~/t\t", "~/t", "~/t: command not found"},
+        {{"~/inside"}, "~/t\t", "~/t", "~/t: " + msg::kNotFound},
         {{"~ home/inside"}, "cat ~\t\t", "cat '~ home/inside' ", "~ home/inside"},
     };
     for (const auto &row : rows) {

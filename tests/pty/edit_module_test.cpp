@@ -3,6 +3,7 @@
 // Readline: its prompt on standard error, the line as the terminal hands it over, the keys
 // as at Readline's prompt. A module that another user could have put where the shell looks
 // never runs.
+#include "messages.h"
 #include "other_user.h"
 #include "scratch.h"
 #include "terminal.h"
@@ -85,7 +86,7 @@ TEST(EditModule, WithoutItsModuleTheShellSaysSoOnceAndGoesOnWithoutReadline)
         {
             ptyt::Session s({}, "", {base + "/bin/tindle"});
             const std::string prompt = s.dir() + "$ ";
-            EXPECT_TRUE(s.expect("tindle: readline: " + base + "/"));
+            EXPECT_TRUE(s.expect(msg::kReadlinePrefix + " " + base + "/"));
             EXPECT_TRUE(s.expect("readline.so: " + row.reason + "\r\n" + prompt));
             ASSERT_TRUE(ptyt::run_line(s, "echo hi", prompt));
             // Ctrl-C drops the line; the terminal has dropped it with the key.
@@ -111,7 +112,7 @@ TEST(EditModule, WithoutItsModuleTheShellSaysSoOnceAndGoesOnWithoutReadline)
             s.send("\x04");
             EXPECT_EQ(s.wait_exit(), 0);
             const std::string screen = s.screen();
-            EXPECT_EQ(count(screen, "tindle: readline:"), 1u) << ptyt::visible(screen);
+            EXPECT_EQ(count(screen, msg::kReadlinePrefix), 1u) << ptyt::visible(screen);
             EXPECT_EQ(screen.find("\ndropped"), std::string::npos) << ptyt::visible(screen);
             EXPECT_EQ(screen.find("\ngone"), std::string::npos) << ptyt::visible(screen);
         }
@@ -255,9 +256,8 @@ TEST(EditModule, AModuleThatAnotherUserCouldHavePutThereNeverRuns)
         ptyt::Session s({"TINDLE_HISTFILE="}, tree.base, {tree.base + "/" + row.shell});
         const std::string prompt = tree.base + "$ ";
         if (!row.refused.empty()) {
-            EXPECT_TRUE(s.expect("tindle: readline: " + tree.base + "/" + row.refused +
-                                 ": refused: another user can change " + tree.base + "/" +
-                                 row.culprit + "\r\n"));
+            EXPECT_TRUE(s.expect(msg::on_terminal(msg::module_refused(
+                tree.base + "/" + row.refused, tree.base + "/" + row.culprit))));
         }
         ASSERT_TRUE(s.expect(prompt));
         ASSERT_TRUE(ptyt::run_line(s, "echo one", prompt));
@@ -271,7 +271,7 @@ TEST(EditModule, AModuleThatAnotherUserCouldHavePutThereNeverRuns)
         EXPECT_EQ(s.wait_exit(), 0);
         const std::string screen = s.screen();
         EXPECT_EQ(screen.find("planted code ran"), std::string::npos) << ptyt::visible(screen);
-        EXPECT_EQ(count(screen, "tindle: readline:"), row.refused.empty() ? 0u : 1u)
+        EXPECT_EQ(count(screen, msg::kReadlinePrefix), row.refused.empty() ? 0u : 1u)
             << ptyt::visible(screen);
     }
 }
@@ -317,8 +317,8 @@ TEST(EditModule, ASetuidCopyTakesItsModuleOnlyFromThePathsFixedWhenBuilt)
         {"TINDLE_HISTFILE="}, tree.base,
         {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups", tree.base + "/bin/tindle"});
     const std::string prompt = tree.base + "$ ";
-    EXPECT_TRUE(s.expect("tindle: readline: " + std::string(TINDLE_MODULE_INSTALLED) +
-                         ": cannot open shared object file: " + std::strerror(ENOENT) + "\r\n"));
+    EXPECT_TRUE(
+        s.expect(msg::on_terminal(msg::no_module(TINDLE_MODULE_INSTALLED, std::strerror(ENOENT)))));
     ASSERT_TRUE(s.expect(prompt));
     EXPECT_EQ(effective_uid(s.pid()), 0) << "the copy did not run setuid";
     ASSERT_TRUE(ptyt::run_line(s, "echo one", prompt));
@@ -326,7 +326,7 @@ TEST(EditModule, ASetuidCopyTakesItsModuleOnlyFromThePathsFixedWhenBuilt)
     EXPECT_EQ(s.wait_exit(), 0);
     const std::string screen = s.screen();
     EXPECT_EQ(screen.find("planted code ran"), std::string::npos) << ptyt::visible(screen);
-    EXPECT_EQ(count(screen, "tindle: readline:"), 1u) << ptyt::visible(screen);
+    EXPECT_EQ(count(screen, msg::kReadlinePrefix), 1u) << ptyt::visible(screen);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The terminal held as a shell holds it: each line's programs in a foreground process group of
 // their own, the terminal and its modes taken back after the line, and given back whole when
 // the shell ends.
+#include "messages.h"
 #include "terminal.h"
 
 #include <gtest/gtest.h>
@@ -175,7 +176,7 @@ TEST(Foreground, AProgramThatMakesItsOwnGroupReadsTheTerminal)
             EXPECT_TRUE(sh.s->expect("typed-for-head\r\ntyped-for-head\r\n" + sh.prompt));
             ASSERT_TRUE(run_line(*sh.s, "echo status $?", sh.prompt));
             EXPECT_NE(sh.s->screen().find("status 0"), std::string::npos);
-            EXPECT_EQ(sh.s->screen().find("command not found"), std::string::npos)
+            EXPECT_EQ(sh.s->screen().find(msg::kNotFound), std::string::npos)
                 << ptyt::visible(sh.s->screen());
             EXPECT_EQ(finish(sh, how), 0);
             EXPECT_EQ(read_file(sh.s->dir() + "/.tindle_history").find("typed-for-head"),

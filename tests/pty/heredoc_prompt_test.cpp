@@ -1,6 +1,7 @@
 // Here-documents typed at a terminal: the "> " prompt, and Ctrl-C, Ctrl-\ and Ctrl-D while
 // the document is read and once it has ended.
 #include "child.h"
+#include "messages.h"
 #include "terminal.h"
 
 #include <gtest/gtest.h>
@@ -274,7 +275,7 @@ TEST(HeredocPrompt, AReaderKilledHalfwayLeavesNoLineToRunAsACommand)
     const pid_t reader = child::sleeping_child(s.pid(), 5000);
     ASSERT_GT(reader, 0) << "no reader child";
     kill(reader, SIGKILL);
-    EXPECT_TRUE(s.expect("tindle: here-document: reader ended by signal 9\r\n> "));
+    EXPECT_TRUE(s.expect(msg::on_terminal(msg::heredoc_signal(9)) + "> "));
     s.send("echo INJECTED\r");
     ASSERT_TRUE(s.expect(kDocPrompt));
     s.send("E\r");

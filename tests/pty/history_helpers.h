@@ -2,6 +2,7 @@
 // type lines or recall them, and a second user where the tests run as root.
 #pragma once
 
+#include "messages.h"
 #include "terminal.h"
 
 #include "other_user.h"
@@ -176,7 +177,7 @@ inline void recall_then_end(ptyt::Session &s, int ups, const std::string &output
     EXPECT_TRUE(s.expect(prompt));
     s.send(kCtrlD);
     EXPECT_EQ(s.wait_exit(), 0);
-    EXPECT_EQ(count(s.screen(), "tindle: history:"), 1u) << ptyt::visible(s.screen());
+    EXPECT_EQ(count(s.screen(), msg::kHistoryPrefix), 1u) << ptyt::visible(s.screen());
 }
 
 } // namespace histt

@@ -1,6 +1,7 @@
 // The history file behind links and in directories the user does not own alone: where it is
 // cut, what a link or a file that someone else planted gets, and what the cut keeps of the file.
 #include "history_helpers.h"
+#include "messages.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +81,7 @@ TEST(HistoryLinks, TemporaryNamesPlantedBesideTheFileAreLeftAlone)
         ASSERT_TRUE(run_line(s, "echo after", prompt));
         s.send(kCtrlD);
         EXPECT_EQ(s.wait_exit(), 0);
-        EXPECT_EQ(count(s.screen(), "tindle: history:"), 0u) << ptyt::visible(s.screen());
+        EXPECT_EQ(count(s.screen(), msg::kHistoryPrefix), 0u) << ptyt::visible(s.screen());
         EXPECT_EQ(read_file(hist), "echo l4\necho l5\necho after\n");
         EXPECT_EQ(read_file(victim), "precious\n");
     }
@@ -124,7 +125,7 @@ TEST(HistoryLinks, ARelativeLinkLeadsToTheSameFileFromEveryStartingDirectory)
         EXPECT_EQ(recall_in(s, prompt, 1), "l5echo x");
         s.send(kCtrlD);
         EXPECT_EQ(s.wait_exit(), 0);
-        EXPECT_EQ(count(s.screen(), "tindle: history:"), 0u) << ptyt::visible(s.screen());
+        EXPECT_EQ(count(s.screen(), msg::kHistoryPrefix), 0u) << ptyt::visible(s.screen());
         EXPECT_EQ(read_file(hist), "echo l4\necho l5\necho l5echo x\n");
         EXPECT_EQ(read_file(other), "unrelated\n");
     }
@@ -161,7 +162,7 @@ TEST(HistoryLinks, ALinkToAFileNotYetMadeMakesIt)
             ASSERT_TRUE(run_line(s, "echo one", prompt));
             s.send(kCtrlD);
             EXPECT_EQ(s.wait_exit(), 0);
-            EXPECT_EQ(count(s.screen(), "tindle: history:"), 0u) << ptyt::visible(s.screen());
+            EXPECT_EQ(count(s.screen(), msg::kHistoryPrefix), 0u) << ptyt::visible(s.screen());
             EXPECT_EQ(names_in(s.dir()), std::set<std::string>{});
         }
         EXPECT_TRUE(is_regular(hist));
@@ -192,8 +193,7 @@ TEST(HistoryLinks, ALinkThatLeadsNowhereCostsOneWarning)
             ASSERT_EQ(symlink(text.c_str(), (home.dir + "/" + name).c_str()), 0);
         ptyt::Session s({"HOME=" + home.dir});
         const std::string prompt = s.dir() + "$ ";
-        ASSERT_TRUE(
-            s.expect("tindle: history: " + home.file() + ": " + std::strerror(row.err) + "\r\n"));
+        ASSERT_TRUE(s.expect(msg::on_terminal(msg::history(home.file(), std::strerror(row.err)))));
         ASSERT_TRUE(s.expect(prompt));
         ASSERT_TRUE(run_line(s, "echo one", prompt));
         ASSERT_TRUE(run_line(s, "echo two", prompt));
@@ -242,8 +242,7 @@ TEST(HistoryLinks, WhatAnotherUserPlantedInASharedDirectoryIsRefused)
         ptyt::Session s({"HOME=" + home.dir, "TINDLE_HISTFILE=" + hist});
         const std::string prompt = s.dir() + "$ ";
         if (row.by_other) {
-            ASSERT_TRUE(
-                s.expect("tindle: history: " + hist + ": " + std::strerror(EACCES) + "\r\n"));
+            ASSERT_TRUE(s.expect(msg::on_terminal(msg::history(hist, std::strerror(EACCES)))));
         }
         ASSERT_TRUE(s.expect(prompt));
         ASSERT_TRUE(run_line(s, "echo one", prompt));
@@ -257,7 +256,7 @@ TEST(HistoryLinks, WhatAnotherUserPlantedInASharedDirectoryIsRefused)
             EXPECT_EQ(recall_in(s, prompt, 2), "preciousecho x");
             s.send(kCtrlD);
             EXPECT_EQ(s.wait_exit(), 0);
-            EXPECT_EQ(count(s.screen(), "tindle: history:"), 0u) << ptyt::visible(s.screen());
+            EXPECT_EQ(count(s.screen(), msg::kHistoryPrefix), 0u) << ptyt::visible(s.screen());
             EXPECT_EQ(read_file(victim), "echo precious\necho one\necho preciousecho x\n");
         }
     }
@@ -309,8 +308,7 @@ TEST(HistoryLinks, ADirectoryLinkAnotherUserPlantedInASharedDirectoryIsRefused)
                         home.dir);
         const std::string prompt = home.dir + "$ ";
         if (row.refused) {
-            ASSERT_TRUE(
-                s.expect("tindle: history: " + named + ": " + std::strerror(EACCES) + "\r\n"));
+            ASSERT_TRUE(s.expect(msg::on_terminal(msg::history(named, std::strerror(EACCES)))));
         }
         ASSERT_TRUE(s.expect(prompt));
         ASSERT_TRUE(run_line(s, "echo one", prompt));
@@ -322,7 +320,7 @@ TEST(HistoryLinks, ADirectoryLinkAnotherUserPlantedInASharedDirectoryIsRefused)
             EXPECT_EQ(recall_in(s, prompt, 2), "l5echo x");
             s.send(kCtrlD);
             EXPECT_EQ(s.wait_exit(), 0);
-            EXPECT_EQ(count(s.screen(), "tindle: history:"), 0u) << ptyt::visible(s.screen());
+            EXPECT_EQ(count(s.screen(), msg::kHistoryPrefix), 0u) << ptyt::visible(s.screen());
             EXPECT_EQ(read_file(file), "echo l4\necho l5\necho one\necho l5echo x\n");
         }
         EXPECT_EQ(names_in(target), std::set<std::string>{"history"});
@@ -433,7 +431,7 @@ TEST(HistoryLinks, InADirectoryThatTakesNoNewFileTheFileIsCutInPlace)
         EXPECT_EQ(recall_in(s, prompt, 2), "l5echo x");
         s.send(kCtrlD);
         EXPECT_EQ(s.wait_exit(), 0);
-        EXPECT_EQ(count(s.screen(), "tindle: history:"), 0u) << ptyt::visible(s.screen());
+        EXPECT_EQ(count(s.screen(), msg::kHistoryPrefix), 0u) << ptyt::visible(s.screen());
     }
     EXPECT_EQ(read_file(hist), "echo l4\necho l5\necho six\necho l5echo x\n");
     EXPECT_EQ(status_of(hist).st_ino, inode);

@@ -1,6 +1,7 @@
 // The history file: kept from one terminal session to the next, where it is, how much of it,
 // its mode, what a file that cannot serve costs, sessions side by side, and scripts.
 #include "history_helpers.h"
+#include "messages.h"
 
 #include <gtest/gtest.h>
 
@@ -261,7 +262,7 @@ TEST(History, AFileThatCannotServeCostsOneWarningAndTheSessionGoesOn)
         const std::string path = home.dir + "/" + row.name;
         ptyt::Session s({"HOME=" + home.dir, "TINDLE_HISTFILE=" + path});
         const std::string prompt = s.dir() + "$ ";
-        ASSERT_TRUE(s.expect("tindle: history: " + path + ": " + std::strerror(row.err) + "\r\n"));
+        ASSERT_TRUE(s.expect(msg::on_terminal(msg::history(path, std::strerror(row.err)))));
         ASSERT_TRUE(s.expect(prompt));
         ASSERT_TRUE(run_line(s, "echo one", prompt));
         ASSERT_TRUE(run_line(s, "echo two", prompt));
@@ -287,7 +288,7 @@ TEST(History, AFileLostInTheSessionCostsOneWarning)
     unlink(home.file().c_str());
     mkdir(home.file().c_str(), 0700);
     s.send("echo lost\r");
-    EXPECT_TRUE(s.expect("tindle: history: " + home.file() + ": "));
+    EXPECT_TRUE(s.expect(msg::kHistoryPrefix + " " + home.file() + ": "));
     EXPECT_TRUE(s.expect("\n" + prompt));
     ASSERT_TRUE(run_line(s, "echo after", prompt));
     recall_then_end(s, 3, "kept", prompt);
@@ -330,7 +331,7 @@ TEST(History, ShellsStartedTogetherAllKeepTheFile)
             ASSERT_TRUE(s.expect(prompt));
             ASSERT_TRUE(run_line(s, "echo " + std::to_string(i), prompt));
             lines += "echo " + std::to_string(i) + "\n";
-            EXPECT_EQ(count(s.screen(), "tindle: history:"), 0u) << ptyt::visible(s.screen());
+            EXPECT_EQ(count(s.screen(), msg::kHistoryPrefix), 0u) << ptyt::visible(s.screen());
         }
         EXPECT_EQ(read_file(home.file()), lines);
     }
@@ -460,7 +461,8 @@ TEST(History, ShellsStartingInALoopLoseNoLineThatAnotherTypes)
                     return;
                 s->send(kCtrlD);
                 EXPECT_EQ(s->wait_exit(), 0);
-                EXPECT_EQ(count(s->screen(), "tindle: history:"), 0u) << ptyt::visible(s->screen());
+                EXPECT_EQ(count(s->screen(), msg::kHistoryPrefix), 0u)
+                    << ptyt::visible(s->screen());
                 starts++;
             }
         }
@@ -472,7 +474,7 @@ TEST(History, ShellsStartingInALoopLoseNoLineThatAnotherTypes)
     starter.join();
     typist.send(kCtrlD);
     EXPECT_EQ(typist.wait_exit(), 0);
-    EXPECT_EQ(count(typist.screen(), "tindle: history:"), 0u);
+    EXPECT_EQ(count(typist.screen(), msg::kHistoryPrefix), 0u);
 
     std::string mine;
     std::istringstream file(read_file(home.file()));
@@ -515,7 +517,7 @@ TEST(History, TheFileIsCutAndWrittenOnlyUnderItsLock)
     EXPECT_EQ(read_file(home.file()), "echo l4\necho l5\necho six\n");
     s.send(kCtrlD);
     EXPECT_EQ(s.wait_exit(), 0);
-    EXPECT_EQ(count(s.screen(), "tindle: history:"), 0u) << ptyt::visible(s.screen());
+    EXPECT_EQ(count(s.screen(), msg::kHistoryPrefix), 0u) << ptyt::visible(s.screen());
 }
 
 // A lock that stays taken (a process stopped while it held it, or another user's that can read
@@ -531,8 +533,7 @@ TEST(History, ALockHeldTooLongAtTheStartCostsOneWarningAndTheLinesWait)
     ASSERT_EQ(flock(held, LOCK_EX), 0);
     ptyt::Session s({"HOME=" + home.dir, "TINDLE_HISTSIZE=2"});
     const std::string prompt = s.dir() + "$ ";
-    ASSERT_TRUE(
-        s.expect("tindle: history: " + home.file() + ": " + std::strerror(EWOULDBLOCK) + "\r\n"));
+    ASSERT_TRUE(s.expect(msg::on_terminal(msg::history(home.file(), std::strerror(EWOULDBLOCK)))));
     ASSERT_TRUE(s.expect(prompt));
     ASSERT_TRUE(run_line(s, "echo one", prompt));
     // The two lines kept were loaded.
@@ -543,7 +544,7 @@ TEST(History, ALockHeldTooLongAtTheStartCostsOneWarningAndTheLinesWait)
     EXPECT_EQ(read_file(home.file()), five + "echo one\necho l5echo x\necho two\n");
     s.send(kCtrlD);
     EXPECT_EQ(s.wait_exit(), 0);
-    EXPECT_EQ(count(s.screen(), "tindle: history:"), 1u) << ptyt::visible(s.screen());
+    EXPECT_EQ(count(s.screen(), msg::kHistoryPrefix), 1u) << ptyt::visible(s.screen());
 }
 
 // The lock taken in the middle of a session: the line waits, with one warning, and so do the
@@ -561,8 +562,7 @@ TEST(History, LinesThatWaitForTheLockAreWrittenInOrderOnceItIsFree)
     ASSERT_GE(held, 0);
     ASSERT_EQ(flock(held, LOCK_EX), 0);
     s.send("echo two\r");
-    ASSERT_TRUE(
-        s.expect("tindle: history: " + home.file() + ": " + std::strerror(EWOULDBLOCK) + "\r\n"));
+    ASSERT_TRUE(s.expect(msg::on_terminal(msg::history(home.file(), std::strerror(EWOULDBLOCK)))));
     ASSERT_TRUE(s.expect("two\r\n"));
     ASSERT_TRUE(s.expect(prompt));
     ASSERT_TRUE(run_line(s, "echo three", prompt));
@@ -579,7 +579,7 @@ TEST(History, LinesThatWaitForTheLockAreWrittenInOrderOnceItIsFree)
     close(held);
     s.send(kCtrlD);
     EXPECT_EQ(s.wait_exit(), 0);
-    EXPECT_EQ(count(s.screen(), "tindle: history:"), 1u) << ptyt::visible(s.screen());
+    EXPECT_EQ(count(s.screen(), msg::kHistoryPrefix), 1u) << ptyt::visible(s.screen());
     EXPECT_EQ(read_file(home.file()), "echo one\necho two\necho three\necho four\necho five\n");
 }
 
@@ -604,16 +604,16 @@ TEST(History, LinesStillWaitingWhenTheShellEndsAreCounted)
         ASSERT_EQ(flock(held, LOCK_EX), 0);
         ptyt::Session s({"HOME=" + home.dir});
         const std::string prompt = s.dir() + "$ ";
-        const std::string warning = "tindle: history: " + home.file() + ": ";
-        ASSERT_TRUE(s.expect(warning + std::strerror(EWOULDBLOCK) + "\r\n"));
+        ASSERT_TRUE(
+            s.expect(msg::on_terminal(msg::history(home.file(), std::strerror(EWOULDBLOCK)))));
         ASSERT_TRUE(s.expect(prompt));
         for (const auto &line : row.lines)
             ASSERT_TRUE(run_line(s, line, prompt));
         s.send(row.end);
-        EXPECT_TRUE(
-            s.expect(warning + row.lost + " not written: " + std::strerror(EWOULDBLOCK) + "\r\n"));
+        EXPECT_TRUE(s.expect(msg::on_terminal(
+            msg::history_unwritten(home.file(), row.lost, std::strerror(EWOULDBLOCK)))));
         EXPECT_EQ(s.wait_exit(), 0);
-        EXPECT_EQ(count(s.screen(), "tindle: history:"), 2u) << ptyt::visible(s.screen());
+        EXPECT_EQ(count(s.screen(), msg::kHistoryPrefix), 2u) << ptyt::visible(s.screen());
         EXPECT_EQ(read_file(home.file()), "echo one\n");
         close(held);
     }

@@ -1,4 +1,5 @@
 // Ctrl-C and Ctrl-\ at the prompt and while a program runs, at a terminal.
+#include "messages.h"
 #include "terminal.h"
 
 #include <gtest/gtest.h>
@@ -68,7 +69,7 @@ TEST(Keys, CtrlCDropsTheTypedText)
         std::string never; // what running the text would show, if anything
     } rows[] = {
         {"echo dropped", "\ndropped"},
-        {"cat < missing", "tindle: missing"},
+        {"cat < missing", msg::kTindle + "missing"},
         // Run, these would end the shell, which goes on instead.
         {"exit 3", ""},
         {"   ", ""},
@@ -91,7 +92,7 @@ TEST(Keys, CtrlCDropsTheTypedText)
         EXPECT_TRUE(s.expect(prompt));
         // Not in the history either: two steps back is the line before it.
         s.send(std::string(kUp) + kUp + "\r");
-        EXPECT_TRUE(s.expect("\nnosuchcmd: command not found"));
+        EXPECT_TRUE(s.expect("\nnosuchcmd: " + msg::kNotFound));
         EXPECT_TRUE(s.expect("\n" + prompt));
         s.send(kCtrlD);
         EXPECT_EQ(s.wait_exit(), 127);
@@ -182,7 +183,7 @@ TEST(Keys, CtrlBackslashWritesRightAfterTheTypedText)
             << ptyt::visible(s.screen());
         // The line being edited is as it was: it can be finished and run.
         s.send(" again\r");
-        const std::string output = row.typed.empty() ? "again: command not found" : "kept again";
+        const std::string output = row.typed.empty() ? "again: " + msg::kNotFound : "kept again";
         EXPECT_TRUE(s.expect("\n" + output));
         EXPECT_TRUE(s.expect("\n" + prompt));
         s.send(kCtrlD);

@@ -1,4 +1,5 @@
 // The prompt, the end of input and the history, at a terminal.
+#include "messages.h"
 #include "terminal.h"
 
 #include <filesystem>
@@ -109,7 +110,7 @@ TEST(Prompt, UpArrowRecallsHistory)
         // Past the oldest entry the oldest stays.
         {{"echo one"}, 3, "one"},
         // A line that failed still went into the history.
-        {{"nosuchcmd", "echo two"}, 2, "nosuchcmd: command not found"},
+        {{"nosuchcmd", "echo two"}, 2, "nosuchcmd: " + msg::kNotFound},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE("after " + std::to_string(row.lines.size()) + " lines, " +
