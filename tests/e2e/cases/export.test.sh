@@ -253,3 +253,11 @@ A=2
 0
 A=3
 ## END
+## OK bash/dash STDOUT:
+A=1
+A=2
+A=2
+0
+## END
+## OK bash/dash status: 1
+## OK bash/dash why: their export in a pipeline runs in a subshell, which the next program does not see
