@@ -31,4 +31,3 @@ int ox_input_batch(int on);
 // Gives back to the input what ox_read_line has read ahead of the lines it
 // handed out.
 void ox_input_sync(void);
-

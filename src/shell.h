@@ -16,8 +16,8 @@ int ox_tindle(t_data *data, char *line);
 
 // What one line owns on its way through the stages.
 struct s_line {
-    char *clean;   // the normalised line, cut by the redirection stages
-    int infile;    // the line's input and output until the command list holds them
+    char *clean; // the normalised line, cut by the redirection stages
+    int infile;  // the line's input and output until the command list holds them
     int outfile;
     t_list **cmds; // the command list, once built
     int group;     // the line was wrapped in parentheses: a child copy of the shell runs it
@@ -33,5 +33,3 @@ constexpr int kLineEndShell = 2; // the shell ends, with the status set
 // ox_line_release whatever the verdict.
 int ox_line_prepare(t_data *data, char *line, t_line *run);
 void ox_line_release(t_line *run);
-
-

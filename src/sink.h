@@ -15,7 +15,8 @@
 constexpr int kSinkPipeMax = 1 << 20;
 
 struct s_sink {
-    int write_fd;  // where the writer writes: the pipe's write end (non-blocking), then the memory file
+    int write_fd;  // where the writer writes: the pipe's write end (non-blocking), then the memory
+                   // file
     int read_fd;   // the pipe's read end; kNoFd once the data are in the memory file
     int grown;     // the pipe was asked to grow
     int in_memory; // the data are in the memory file

@@ -48,11 +48,11 @@ void ox_close_line_fd(int *fd);
 // The statuses the shell gives itself: every place that sets one says it
 // by these names.
 constexpr int kStatusOk = 0;
-constexpr int kStatusFailure = 1;   // a failure: a command not run, the shell's own
-constexpr int kStatusRejected = 2;  // a line rejected by a check; a usage error
+constexpr int kStatusFailure = 1;  // a failure: a command not run, the shell's own
+constexpr int kStatusRejected = 2; // a line rejected by a check; a usage error
 constexpr int kStatusCannotRun = 126;
 constexpr int kStatusNotFound = 127;
-constexpr int kStatusSignal = 128;  // plus N: ended by signal N
+constexpr int kStatusSignal = 128; // plus N: ended by signal N
 // A line that Ctrl-C ended, as a program ended by SIGINT.
 constexpr int kStatusInterrupted = kStatusSignal + 2;
 

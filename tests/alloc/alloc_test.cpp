@@ -994,7 +994,8 @@ std::vector<Rule> program_lost(const std::string &name, const std::string &out, 
 // A later program of the line, which is lent the first one's table.
 std::vector<Rule> later_program_lost(const std::string &name, const std::string &out, int status)
 {
-    return {{name + "'s path", alloc::kExecutor, {.status = status, .out = out, .err = kMallocMsg}}};
+    return {
+        {name + "'s path", alloc::kExecutor, {.status = status, .out = out, .err = kMallocMsg}}};
 }
 
 const std::string &kPipeMsg = msg::kPipe;
@@ -1015,7 +1016,8 @@ std::vector<Row> pipeline_rows()
          .result = 0,
          .status = 0,
          .alt_out = {"0\n"},
-         .walk_rules = joined(program_lost("cat", "0\n", 0), later_program_lost("wc", "", kFailed))},
+         .walk_rules =
+             joined(program_lost("cat", "0\n", 0), later_program_lost("wc", "", kFailed))},
     };
 }
 

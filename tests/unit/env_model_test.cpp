@@ -283,8 +283,9 @@ class RandomRun
         // The shell's order: bytes compared as signed, as the list keeps them.
         const auto below = [](const Item &a, const Item &b) {
             return std::lexicographical_compare(
-                a.key.begin(), a.key.end(), b.key.begin(), b.key.end(),
-                [](char x, char y) { return static_cast<signed char>(x) < static_cast<signed char>(y); });
+                a.key.begin(), a.key.end(), b.key.begin(), b.key.end(), [](char x, char y) {
+                    return static_cast<signed char>(x) < static_cast<signed char>(y);
+                });
         };
         if (config_.order != Config::Order::kDrawn)
             std::stable_sort(items.begin(), items.end(), below);

@@ -21,8 +21,8 @@
 #include "messages.h"
 #include "ox_capture.h"
 #include "reader.h"
-#include "source.h"
 #include "shell.h"
+#include "source.h"
 #include "stage_walk.h"
 #include "visible.h"
 

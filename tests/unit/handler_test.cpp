@@ -60,7 +60,7 @@ TEST(LineHandler, TheLinesRules)
         const char *line;
         int before;
         int status;
-        int result; // 1: the shell ends
+        int result;       // 1: the shell ends
         const char *rest; // of "doc\nE\nnext\n" on standard input
     } rows[] = {
         // A line that fails the syntax check gets 2, whatever the status was, and ends the shell.

@@ -236,8 +236,8 @@ TEST(OxMemory, MemcpyCopiesEveryLengthAtEveryAlignment)
         for (size_t to = 0; to < 8; to++) {
             for (size_t n = 0; n <= 80; n++) {
                 std::vector<unsigned char> dst(100, 0xEE);
-                SCOPED_TRACE(std::to_string(n) + " bytes from +" + std::to_string(from) +
-                             " to +" + std::to_string(to));
+                SCOPED_TRACE(std::to_string(n) + " bytes from +" + std::to_string(from) + " to +" +
+                             std::to_string(to));
                 EXPECT_EQ(ox_memcpy(dst.data() + to, src.data() + from, n), dst.data() + to);
                 std::vector<unsigned char> want(100, 0xEE);
                 std::copy_n(src.begin() + static_cast<long>(from), n,
@@ -259,8 +259,8 @@ TEST(OxMemory, MemmoveMatchesTheStandardOneForEveryOverlap)
                 for (size_t i = 0; i < got.size(); i++)
                     got[i] = static_cast<unsigned char>(i * 29 + 3);
                 std::vector<unsigned char> want = got;
-                SCOPED_TRACE(std::to_string(n) + " bytes from +" + std::to_string(from) +
-                             " to +" + std::to_string(to));
+                SCOPED_TRACE(std::to_string(n) + " bytes from +" + std::to_string(from) + " to +" +
+                             std::to_string(to));
                 EXPECT_EQ(ox_memmove(got.data() + to, got.data() + from, n), got.data() + to);
                 std::memmove(want.data() + to, want.data() + from, n);
                 ASSERT_EQ(got, want);
@@ -277,7 +277,7 @@ TEST(OxMemory, MemcmpReadsUnsignedBytesUpToN)
         size_t n;
         int sign;
     } rows[] = {
-        {"abc", "abd", 3, -1}, {"abc", "abd", 2, 0}, {"x", "y", 0, 0},  {"b", "a", 1, 1},
+        {"abc", "abd", 3, -1}, {"abc", "abd", 2, 0},    {"x", "y", 0, 0},       {"b", "a", 1, 1},
         {"\xe9", "a", 1, 1},   {"a\0x", "a\0y", 3, -1}, {"same", "same", 4, 0},
     };
     for (const auto &r : rows) {

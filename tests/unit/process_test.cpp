@@ -1,10 +1,10 @@
 // The gateway for children: what a child is set up with, and what start-up settles.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <ctime>
-#include <sys/mman.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -223,8 +223,8 @@ TEST_F(Process, AReaderChildKeepsTheShellsHandlers)
 // counting in shared memory the runs in a process other than the shell.
 TEST_F(Process, NoHandlerOfTheShellRunsInAChildBeforeExec)
 {
-    auto *runs = static_cast<long *>(mmap(nullptr, 2 * sizeof(long), PROT_READ | PROT_WRITE,
-                                          MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    auto *runs = static_cast<long *>(
+        mmap(nullptr, 2 * sizeof(long), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
     ASSERT_NE(runs, MAP_FAILED);
     runs[0] = 0;
     runs[1] = 0;

@@ -2,8 +2,8 @@
 // input holds it, and no byte taken from the input past the lines served.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <algorithm>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -257,7 +257,8 @@ TEST(Reader, PacketPipesLoseNoLine)
     int ends[2];
     ASSERT_EQ(pipe2(ends, O_CLOEXEC | O_DIRECT), 0);
     for (const std::string packet : {"a1\na2\n", "b1\n", "c1\nc2\nc3\n"})
-        ASSERT_EQ(write(ends[1], packet.data(), packet.size()), static_cast<ssize_t>(packet.size()));
+        ASSERT_EQ(write(ends[1], packet.data(), packet.size()),
+                  static_cast<ssize_t>(packet.size()));
     close(ends[1]);
     std::vector<std::string> got;
     for (std::string line = next_line(ends[0]); line != "(none)"; line = next_line(ends[0])) {

@@ -13,7 +13,8 @@ OX_WORD_READS_PAST_END char *ox_strchr(const char *s, int c)
             return nullptr;
         s++;
     }
-    while (ox_word_has_zero_or(*reinterpret_cast<const t_ox_word *>(s), static_cast<unsigned char>(ch)) == 0)
+    while (ox_word_has_zero_or(*reinterpret_cast<const t_ox_word *>(s),
+                               static_cast<unsigned char>(ch)) == 0)
         s += sizeof(t_ox_word);
     while (*s != ch) {
         if (!*s)
