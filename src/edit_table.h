@@ -7,10 +7,11 @@
 // The module's one exported symbol, a function that gives the table. A
 // layout that changes gets a new name, so that a module of another build
 // fails to load instead of being called wrongly.
-#define TINDLE_EDIT_TABLE_SYMBOL "tindle_edit_table_2"
+#define TINDLE_EDIT_TABLE_SYMBOL "tindle_edit_table_3"
 
 typedef char **t_edit_completer(const char *text, int start, int end);
 typedef void t_edit_redisplay(void);
+typedef int t_edit_hook(void);
 
 typedef struct s_edit_table {
     unsigned long size; // sizeof(s_edit_table) in the module
@@ -31,6 +32,7 @@ typedef struct s_edit_table {
     const char **completer_word_break_characters;
     const char **completer_quote_characters;
     int *sort_completion_matches;
+    t_edit_hook **pre_input_hook; // run once the prompt shows, before a key is read
 } t_edit_table;
 
 typedef const t_edit_table *t_edit_table_getter(void);

@@ -43,6 +43,11 @@ char *g_name = nullptr;
 char *g_real = nullptr;
 int g_size = kDefaultSize;
 
+// The file a cut replaced, still open: the kernel frees it at its last close,
+// which takes time that grows with its size, so the first prompt does not
+// wait for that. -1 when there is none.
+int g_replaced = -1;
+
 // The lines that the lock kept out of the file, in their order, each with its
 // end, from g_wait + 1: the byte before them takes the end a last line of the
 // file may lack. Once a wait for the lock has run out, a line only tries it,
@@ -439,12 +444,41 @@ int ox_history_rewrite(int fd, const char *text, size_t len)
 // new file renamed over it keeps the file whole at every moment; where none
 // can be made or given the file's owner (a directory the user may not
 // write, another user's file), and for a file of several names, which all
-// must still show it, the file is cut in place.
-int ox_history_cut(int fd, const struct stat *st, const char *text, size_t len)
+// must still show it, the file is cut in place. *replaced: whether fd is
+// now the old file, which no name shows any more.
+int ox_history_cut(int fd, const struct stat *st, const char *text, size_t len, bool *replaced)
 {
-    if (st->st_nlink == 1 && ox_history_replace(st, text, len) == 0)
+    *replaced = st->st_nlink == 1 && ox_history_replace(st, text, len) == 0;
+    if (*replaced)
         return 0;
     return ox_history_rewrite(fd, text, len);
+}
+
+// The file the cut replaced is let go: the kernel frees it now.
+int ox_history_let_go(void)
+{
+    const t_edit_table *edit = ox_edit();
+    if (edit != nullptr && *edit->pre_input_hook == ox_history_let_go)
+        *edit->pre_input_hook = nullptr;
+    if (g_replaced >= 0)
+        close(g_replaced);
+    g_replaced = -1;
+    return 0;
+}
+
+// fd, the file the cut replaced, goes at once without Readline; with it,
+// once the first prompt shows, before its first key is read. Its lock goes
+// at once, for the shells that opened it before the cut and wait for it.
+void ox_history_close_replaced(int fd)
+{
+    const t_edit_table *edit = ox_edit();
+    if (edit == nullptr) {
+        close(fd);
+        return;
+    }
+    flock(fd, LOCK_UN);
+    g_replaced = fd;
+    *edit->pre_input_hook = ox_history_let_go;
 }
 
 // Loads the file's last lines (it is made when missing) and cuts it back to
@@ -469,9 +503,13 @@ int ox_history_load(void)
     t_history_tail tail;
     const int read_err = ox_history_tail(fd, st.st_size, g_size, &tail);
     // Without the lock the lines are still loaded, and the file left as it is.
+    bool replaced = false;
     if (read_err == 0 && err == 0 && tail.more)
-        err = ox_history_cut(fd, &st, tail.text + tail.keep, tail.len - tail.keep);
-    close(fd);
+        err = ox_history_cut(fd, &st, tail.text + tail.keep, tail.len - tail.keep, &replaced);
+    if (replaced)
+        ox_history_close_replaced(fd);
+    else
+        close(fd);
     if (read_err != 0)
         return read_err;
     ox_history_put(tail.text + tail.keep, tail.len - tail.keep);
@@ -637,6 +675,7 @@ void ox_history_add(const char *line)
 
 void ox_history_end(void)
 {
+    ox_history_let_go();
     if (g_real != nullptr && g_wait_lines > 0) {
         const int err = ox_history_append(g_wait, g_wait_len, true);
         if (err != 0)

@@ -28,10 +28,11 @@ static const t_edit_table kTable = {
     &rl_completer_word_break_characters,
     &rl_completer_quote_characters,
     &rl_sort_completion_matches,
+    &rl_pre_input_hook,
 };
 
 /* Its name is TINDLE_EDIT_TABLE_SYMBOL. */
-__attribute__((visibility("default"))) const t_edit_table *tindle_edit_table_2(void)
+__attribute__((visibility("default"))) const t_edit_table *tindle_edit_table_3(void)
 {
     return &kTable;
 }

@@ -71,7 +71,7 @@ TEST(EditModule, WithoutItsModuleTheShellSaysSoOnceAndGoesOnWithoutReadline)
     } rows[] = {
         {"no module", "", "cannot open shared object file: No such file or directory"},
         {"an empty file", "-", "file too short"},
-        {"another library", library, "undefined symbol: tindle_edit_table_2"},
+        {"another library", library, "undefined symbol: tindle_edit_table_3"},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
