@@ -433,6 +433,61 @@ TEST(History, ALongFileIsCutToItsLastLines)
     EXPECT_EQ(read_file(home.file()), echo_lines("n", 30001, 50000) + "echo n50000echo x\n");
 }
 
+// What the descriptors of process pid lead to: a file removed or replaced since it was opened
+// reads "PATH (deleted)".
+std::set<std::string> open_files(pid_t pid)
+{
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    std::set<std::string> files;
+    for (const auto &fd : names_in(fds))
+        files.insert(link_text(fds + "/" + fd));
+    return files;
+}
+
+// The cut renames a new file over the old one, which the kernel frees when the shell lets it
+// go: once the first prompt shows, before a key is read. The lines kept and typed are those of
+// any cut, also for a session that ends at its first prompt; the old file's lock goes with the
+// cut, and the old file is gone by the time a line has run.
+TEST(History, TheFileACutReplacedIsLetGoOnceThePromptShows)
+{
+    const struct {
+        std::string name;
+        std::vector<std::string> lines; // run at the first prompt
+        std::string end;                // what ends the session
+        std::string added;              // what the file holds after the lines kept
+        int ups;                        // up arrows in the next session to "echo n3000"
+    } rows[] = {
+        {"Ctrl-D at the first prompt", {}, kCtrlD, "", 1},
+        {"exit at the first prompt", {}, "exit\r", "exit\n", 2},
+        {"two lines, then Ctrl-D", {"echo one", "echo two"}, kCtrlD, "echo one\necho two\n", 3},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        Home home;
+        write_file(home.file(), echo_lines("n", 1, 3000));
+        const int old = open(home.file().c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(old, 0);
+        {
+            ptyt::Session s({"HOME=" + home.dir});
+            const std::string prompt = s.dir() + "$ ";
+            ASSERT_TRUE(s.expect(prompt));
+            EXPECT_EQ(read_file(home.file()), echo_lines("n", 2001, 3000));
+            EXPECT_EQ(flock(old, LOCK_EX | LOCK_NB), 0) << std::strerror(errno);
+            for (const auto &line : row.lines)
+                ASSERT_TRUE(run_line(s, line, prompt));
+            if (!row.lines.empty()) {
+                EXPECT_EQ(open_files(s.pid()).count(home.file() + " (deleted)"), 0u);
+            }
+            s.send(row.end);
+            EXPECT_EQ(s.wait_exit(), 0);
+            EXPECT_EQ(count(s.screen(), msg::kHistoryPrefix), 0u) << ptyt::visible(s.screen());
+        }
+        close(old);
+        EXPECT_EQ(read_file(home.file()), echo_lines("n", 2001, 3000) + row.added);
+        EXPECT_EQ(recalled({"HOME=" + home.dir}, row.ups), "n3000echo x");
+    }
+}
+
 // A shell that starts cuts the file while another appends to it: each waits for the other, so
 // that no line goes into a file that is about to be replaced.
 TEST(History, ShellsStartingInALoopLoseNoLineThatAnotherTypes)
