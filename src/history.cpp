@@ -62,15 +62,10 @@ bool g_only_try = false;
 // and a number too large for an int keeps as many lines as an int counts.
 int ox_history_size(const char *text)
 {
-    if (*text == '\0')
+    const char *end = text;
+    const unsigned long long n = ox_digits(text, INT_MAX, &end);
+    if (end == text || *end != '\0')
         return kDefaultSize;
-    long long n = 0;
-    for (const char *c = text; *c != '\0'; ++c) {
-        if (!ox_isdigit(*c))
-            return kDefaultSize;
-        if (n < INT_MAX)
-            n = n * 10 + (*c - '0');
-    }
     return n < INT_MAX ? static_cast<int>(n) : INT_MAX;
 }
 
