@@ -66,6 +66,34 @@ int ox_link(t_cmd *cmd, t_cmd *next, t_sink *sink)
 // forks it then, and vforks the line's last.
 bool g_more_follow = false;
 
+// The line's last program found through PATH, and the environment it was
+// found in: a later program of the same name on the same line (cat | cat)
+// runs the same file, found once. A new line searches anew.
+struct s_found {
+    const t_cmd *cmd;
+    unsigned long changes;
+};
+s_found g_found = {nullptr, 0};
+
+int ox_find_program(t_data *data, t_cmd *cmd, char **path)
+{
+    const char *name = cmd->executable;
+    const bool searched = name != nullptr && name[0] != '.' && name[0] != '/';
+    if (searched && g_found.cmd != nullptr && g_found.changes == env_changes(data->env) &&
+        ox_strcmp(g_found.cmd->args[0], name) == 0) {
+        *path = ox_strdup(g_found.cmd->executable);
+        if (*path != nullptr)
+            return kFound;
+        ox_malloc_failed();
+        data->exit_code = kStatusFailure;
+        return kNotRun;
+    }
+    const int found = ox_get_executable_path(data, name, path);
+    if (searched && found == kFound)
+        g_found = {cmd, env_changes(data->env)};
+    return found;
+}
+
 // Runs one command of the walk. Returns the dispatch result; *last is the
 // command whose program gives the status, or null once a later command has
 // set the status itself.
@@ -78,7 +106,7 @@ int ox_run_cmd(t_data *data, t_cmd *cmd, const t_cmd **last)
         return code;
     }
     char *path = nullptr;
-    const int found = ox_get_executable_path(data, cmd->executable, &path);
+    const int found = ox_find_program(data, cmd, &path);
     cmd->executable = path;
     if (found == kNotRun)
         *last = nullptr;
@@ -121,6 +149,7 @@ int ox_cmds_executor(t_data *data, t_list **cmds)
     int result = 0;
     int failed = 0;
     const t_cmd *last = nullptr;
+    g_found = {nullptr, 0};
     ox_terminal_line_begin();
     for (t_list *node = *cmds; node != nullptr; node = node->next) {
         t_cmd *cmd = static_cast<t_cmd *>(node->content);

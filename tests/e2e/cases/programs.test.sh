@@ -105,6 +105,36 @@ export PATH=a:b
 prog
 ## stdout: b
 
+#### each line looks its programs up anew: one put in an earlier directory runs
+## FILE b/prog:
+#!/bin/sh
+echo b
+## END
+/bin/chmod +x b/prog
+export PATH=a:b
+prog | prog
+/bin/mkdir a
+/bin/sed 's/b$/a/' b/prog > a/prog
+/bin/chmod +x a/prog
+prog | prog
+## STDOUT:
+b
+a
+## END
+## OK dash STDOUT:
+b
+b
+## END
+## OK dash why: dash remembers where it found a program, until PATH changes
+
+#### a change of PATH on the line counts for the programs after it
+/bin/echo hi | cat | export PATH=/nowhere | cat
+## stderr: cat: command not found
+## status: 127
+## OK bash/dash status: 0
+## OK bash/dash stderr-n:
+## OK bash/dash why: their export in a pipeline runs in a subshell
+
 # Path names.
 
 #### ./prog runs with its name as typed
