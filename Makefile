@@ -10,8 +10,9 @@
 # SHELL_TO=dash` runs the end-to-end case files under dash (or bash) and lists
 # how it differs, `make fuzz` fuzzes for longer, `make bench` runs the
 # benchmarks, `make package-root` builds the package in a minimal Debian root
-# (Build-Depends alone) and installs and removes it there. All install missing
-# Debian packages.
+# (Build-Depends alone) and installs and removes it there, `make pty-soak` runs
+# the terminal tests again and again under load. All install missing Debian
+# packages.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
@@ -28,7 +29,7 @@ CTEST = ctest --output-on-failure --no-tests=error -j $(JOBS)
 VALGRIND_SLOW ?= ^slow$$
 
 .PHONY: all deps build build-tests asan run package package-root test valgrind differences fuzz \
-	bench clean
+	bench pty-soak clean
 
 all: build
 
@@ -41,6 +42,7 @@ test valgrind: DEPS += valgrind vim
 # The shell the end-to-end cases are compared with.
 differences: DEPS += $(SHELL_TO)
 test: DEPS += clang-rt man-db groff-base lintian tmux
+pty-soak: DEPS += libgtest-dev clang-rt tmux
 test package: DEPS += build-deps file
 
 deps:
@@ -130,6 +132,13 @@ differences: deps
 		$(CMAKE_FLAGS))
 	@cmake --build $(BUILD) -j $(JOBS) --target e2e_tests
 	@./$(BUILD)/tests/e2e_tests --e2e-compare=$(SHELL_TO) $(CASES)
+
+# The terminal tests SOAK_RUNS times in a row on both builds, beside the unit
+# and end-to-end suites in a loop on every core, then all of it on two cores
+# (scripts/pty_soak.sh). A key sent before its prompt fails there.
+SOAK_RUNS ?= 30
+pty-soak: build-tests asan
+	@sh scripts/pty_soak.sh $(SOAK_RUNS) $(BUILD) $(ASAN_BUILD)
 
 FUZZ_SECONDS ?= 600
 fuzz:

@@ -56,13 +56,14 @@ struct Makefile {
 };
 
 // Ctrl-C at the prompt and while a program runs, Ctrl-Z at the prompt and while a program runs:
-// the shell goes on each time, and nothing stops.
+// the shell goes on each time, and nothing stops. Each program says when it runs, so that the
+// key reaches it rather than the line being read.
 void use_the_keys(ptyt::Session &s, const std::string &prompt)
 {
     s.send(kCtrlC);
     ASSERT_TRUE(s.expect("\n" + prompt));
-    s.send("sleep 5\r");
-    s.pump(300);
+    s.send("sh -c 'echo running; exec sleep 5'\r");
+    ASSERT_TRUE(s.expect("\nrunning"));
     s.send(kCtrlC);
     ASSERT_TRUE(s.expect(prompt));
     // The prompt is drawn at once and again when sleep has ended: wait for the output itself.
@@ -71,10 +72,12 @@ void use_the_keys(ptyt::Session &s, const std::string &prompt)
     ASSERT_TRUE(s.expect(prompt));
     s.send(kCtrlZ);
     ASSERT_TRUE(run_line(s, "echo after ctrl-z", prompt));
-    s.send("sh -c 'sleep 0.3; echo slept'\r");
-    s.pump(100);
+    // A program stopped and left so would never read the line.
+    s.send("sh -c 'echo reading; read x; echo read $x'\r");
+    ASSERT_TRUE(s.expect("\nreading"));
     s.send(kCtrlZ);
-    ASSERT_TRUE(s.expect("slept"));
+    s.send("on\r");
+    ASSERT_TRUE(s.expect("\nread on"));
     ASSERT_TRUE(s.expect(prompt));
 }
 
@@ -107,8 +110,9 @@ TEST(Clients, TheParentLivesOnAndGetsTheTerminalBack)
         ASSERT_TRUE(s.expect(prompt));
         use_the_keys(s, prompt);
         s.send(kCtrlD);
-        // A parent in the background would be stopped reading the terminal.
-        s.pump(300);
+        // Enter ends the parent's line only once the shell has left the terminal in its line
+        // mode. A parent in the background would be stopped reading the terminal.
+        ASSERT_TRUE(s.expect_line_mode());
         s.send("hello\r");
         EXPECT_TRUE(s.expect(row.after));
         EXPECT_EQ(s.wait_exit(), 0);
@@ -123,7 +127,6 @@ TEST(Clients, AShellEndedByASignalGivesTheTerminalBack)
     ASSERT_TRUE(s.expect(prompt));
     s.send("sh -c 'kill -USR1 $PPID'\r");
     EXPECT_TRUE(s.expect("shell 138"));
-    s.pump(200);
     s.send("hello\r");
     EXPECT_TRUE(s.expect("parent read hello"));
     EXPECT_EQ(s.wait_exit(), 0);
@@ -165,11 +168,12 @@ TEST(Clients, ScriptAndLoginShellsGetAWorkingSession)
 // control shell has the terminal again when it ends.
 TEST(Clients, AShellStartedInTheBackgroundWaitsForTheForeground)
 {
-    ptyt::Session s({"PS1=job-shell> "}, "", {"/bin/bash", "--norc", "--noprofile", "-i"});
+    // -b: bash says at once that a job stopped.
+    ptyt::Session s({"PS1=job-shell> "}, "", {"/bin/bash", "--norc", "--noprofile", "-i", "-b"});
     ASSERT_TRUE(s.expect("job-shell> "));
     s.send("\"$TINDLE\" &\r");
     ASSERT_TRUE(s.expect("job-shell> "));
-    s.pump(300);
+    ASSERT_TRUE(s.expect("Stopped"));
     s.send("fg\r");
     const std::string prompt = s.dir() + "$ ";
     ASSERT_TRUE(s.expect(prompt));

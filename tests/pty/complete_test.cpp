@@ -170,8 +170,7 @@ TEST(Complete, ADirectoryGetsASlashAndNoSpace)
         ptyt::Session s;
         make_names(s.dir(), {row.name});
         ASSERT_TRUE(s.expect(s.dir() + "$ "));
-        s.send(row.keys + "\r");
-        EXPECT_TRUE(s.expect("\n" + s.dir() + row.where + "$ "));
+        EXPECT_TRUE(ptyt::run_line(s, row.keys, s.dir() + row.where + "$ "));
         EXPECT_EQ(last_line(s.dir()), row.line);
         s.send(kCtrlD);
         s.wait_exit();

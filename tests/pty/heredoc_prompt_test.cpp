@@ -140,6 +140,7 @@ TEST(HeredocPrompt, TheDocumentStaysOutOfTheHistory)
     EXPECT_EQ(s.since_mark().find("docline"), std::string::npos) << ptyt::visible(s.screen());
     EXPECT_EQ(s.since_mark().find("EOF\r"), std::string::npos) << ptyt::visible(s.screen());
     s.send(kCtrlC);
+    EXPECT_TRUE(s.expect("\n" + prompt));
     s.send(kCtrlD);
     EXPECT_EQ(s.wait_exit(), 0);
 }
@@ -224,13 +225,19 @@ TEST(HeredocPrompt, CtrlDEndsTheDocumentWithTheLinesBeforeIt)
 
 TEST(HeredocPrompt, AfterTheDocumentTheKeysActAsAtThePrompt)
 {
+    struct Key {
+        std::string key;
+        std::string shown; // what shows the key handled, before the next goes; "" for none
+    };
     const struct {
         std::string name;
-        std::vector<std::string> keys; // after "cat << EOF" and the line "x"
+        std::vector<Key> keys; // after "cat << EOF" and the line "x"
     } rows[] = {
-        {"ended by its delimiter", {"EOF\r"}},
-        {"ended by Ctrl-D", {kCtrlD}},
-        {"after Ctrl-C and Ctrl-\\ inside", {kCtrlC, kCtrlBackslash, "EOF\r"}},
+        {"ended by its delimiter", {{"EOF\r", ""}}},
+        {"ended by Ctrl-D", {{kCtrlD, ""}}},
+        // The shell's SIGQUIT for Ctrl-C handled before the key's own, which would merge with it.
+        {"after Ctrl-C and Ctrl-\\ inside",
+         {{kCtrlC, "bozoman"}, {kCtrlBackslash, "pbbozoman"}, {"EOF\r", ""}}},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
@@ -239,8 +246,10 @@ TEST(HeredocPrompt, AfterTheDocumentTheKeysActAsAtThePrompt)
         start_document(s, "cat << EOF", prompt);
         type_lines(s, {"x"});
         for (const auto &k : row.keys) {
-            s.send(k);
-            s.pump(100); // each key's signals handled before the next key
+            s.send(k.key);
+            if (!k.shown.empty()) {
+                ASSERT_TRUE(s.expect(k.shown));
+            }
         }
         ASSERT_TRUE(s.expect("x\r\n" + prompt));
         const std::size_t pbs = count(without_dir(s), "pb");
@@ -282,6 +291,8 @@ TEST(HeredocPrompt, AReaderKilledHalfwayLeavesNoLineToRunAsACommand)
     ASSERT_TRUE(s.expect(prompt));
     s.send("echo after $?\r");
     EXPECT_TRUE(s.expect("\nafter 1\r\n"));
+    // The output comes before the prompt, and Readline reads Ctrl-D only at the prompt.
+    EXPECT_TRUE(s.expect(prompt));
     EXPECT_EQ(s.screen().find("\nINJECTED"), std::string::npos) << ptyt::visible(s.screen());
     s.send(kCtrlD);
     EXPECT_EQ(s.wait_exit(), 0);

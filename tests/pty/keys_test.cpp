@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 
 #include <chrono>
 #include <csignal>
@@ -59,6 +60,42 @@ bool wait_for_child(pid_t parent, const std::string &comm, int timeout_ms)
     }
     ADD_FAILURE() << "no child \"" << comm << "\" of " << parent << " within " << timeout_ms
                   << " ms";
+    return false;
+}
+
+// True once a process of the terminal's session `session` waits in an open (of a FIFO that
+// nobody opens from the other end).
+bool wait_for_open(pid_t session, int timeout_ms)
+{
+    namespace fs = std::filesystem;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::error_code ec;
+        for (const auto &e : fs::directory_iterator("/proc", ec)) {
+            std::ifstream f(e.path() / "stat");
+            std::string stat;
+            if (!f || !std::getline(f, stat))
+                continue;
+            // pid (comm) state ppid pgrp session ...
+            const auto close = stat.rfind(')');
+            char state = 0;
+            int ppid = 0;
+            int pgrp = 0;
+            int sid = 0;
+            if (close == std::string::npos ||
+                std::sscanf(stat.c_str() + close + 1, " %c %d %d %d", &state, &ppid, &pgrp, &sid) !=
+                    4 ||
+                sid != session || state != 'S')
+                continue;
+            std::ifstream call(e.path() / "syscall");
+            long number = -1;
+            if (call >> number && number == SYS_openat)
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ADD_FAILURE() << "no process of session " << session << " waits in an open within "
+                  << timeout_ms << " ms";
     return false;
 }
 
@@ -274,7 +311,8 @@ TEST(Keys, CtrlCEndsARedirectionsOpenThatWaits)
         ASSERT_EQ(mkfifo((s.dir() + "/fifo").c_str(), 0600), 0);
         ASSERT_TRUE(s.expect(prompt));
         s.send(line + "\r");
-        s.pump(200);
+        // Sooner, the key would drop the line being read, or come before the open.
+        ASSERT_TRUE(wait_for_open(s.pid(), 5000));
         s.send(kCtrlC);
         ASSERT_TRUE(s.expect(prompt));
         s.send("echo status $?\r");

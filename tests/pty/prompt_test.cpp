@@ -43,9 +43,8 @@ TEST(Prompt, FollowsCd)
         ptyt::Session s;
         std::filesystem::create_directories(s.dir() + "/sub/deeper");
         ASSERT_TRUE(s.expect(s.dir() + "$ "));
-        s.send("cd " + row.target + "\r");
         const std::string prompt = (row.absolute ? "" : s.dir()) + row.shown + "$ ";
-        EXPECT_TRUE(s.expect("\n" + prompt));
+        EXPECT_TRUE(run_line(s, "cd " + row.target, prompt));
         s.send("\x04");
         EXPECT_EQ(s.wait_exit(), 0);
     }

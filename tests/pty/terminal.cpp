@@ -46,6 +46,22 @@ int ms_left(Clock::time_point deadline)
     return left < 0 ? 0 : static_cast<int>(left);
 }
 
+constexpr int kPromptTimeoutMs = 5000;
+const std::string kDocPrompt = "> ";
+
+bool is_enter(char c)
+{
+    return c == '\r' || c == '\n';
+}
+
+// Ctrl-C, Ctrl-\ and Ctrl-Z send their signals in either mode of the terminal, also to a
+// program that runs; text is only queued. Every other control byte is Readline's to read.
+bool for_readline(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return (u < 0x20 || u == 0x7f) && !is_enter(c) && u != 0x03 && u != 0x1c && u != 0x1a;
+}
+
 } // namespace
 
 std::string visible(const std::string &s)
@@ -91,8 +107,9 @@ Screen render(const std::string &bytes)
 
 bool run_line(Session &s, const std::string &line, const std::string &prompt)
 {
-    s.send(line + "\r");
-    return s.expect("\n" + prompt);
+    const bool sent = s.send(line + "\r");
+    s.set_prompt(prompt);
+    return sent && s.expect("\n" + prompt);
 }
 
 Session::Session(std::vector<std::string> env, std::string cwd, std::vector<std::string> argv)
@@ -128,6 +145,7 @@ Session::Session(std::vector<std::string> env, std::string cwd, std::vector<std:
         args.push_back(a.data());
     args.push_back(nullptr);
     const std::string where = cwd.empty() ? dir_ : cwd;
+    prompt_ = where + "$ ";
 
     winsize ws;
     std::memset(&ws, 0, sizeof ws);
@@ -170,7 +188,86 @@ Session::~Session()
         unlink(inputrc_.c_str());
 }
 
-void Session::send(const std::string &bytes)
+bool Session::send(const std::string &bytes)
+{
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < bytes.size(); i++) {
+        const bool enter = is_enter(bytes[i]);
+        if (!enter && !for_readline(bytes[i]))
+            continue;
+        if (!write_all(bytes.substr(from, i - from)))
+            return false;
+        from = i;
+        // Enter hands the line over; so did another key (Ctrl-D ends a document) where the
+        // terminal is back in its line mode. Readline's next prompt comes after all the shell
+        // has written so far.
+        if (enter || (!owed_ && readline_seen_ && !reading_keys()))
+            owe_prompt();
+        if (!enter && owed_ && !wait_for_prompt(bytes.substr(i)))
+            return false;
+    }
+    return write_all(bytes.substr(from));
+}
+
+void Session::set_prompt(const std::string &prompt)
+{
+    prompt_ = prompt;
+}
+
+const std::string &Session::prompt() const
+{
+    return prompt_;
+}
+
+void Session::owe_prompt()
+{
+    readline_seen_ = readline_seen_ || reading_keys();
+    std::size_t had;
+    do {
+        had = seen_.size();
+    } while (read_some(0) && seen_.size() > had);
+    owed_ = true;
+    owed_from_ = seen_.size();
+}
+
+bool Session::reading_keys() const
+{
+    termios modes;
+    return master_ >= 0 && tcgetattr(master_, &modes) == 0 && (modes.c_lflag & ICANON) == 0;
+}
+
+// The session's prompt anywhere (it follows output that has no line end), a document's at the
+// start of a line (elsewhere it is the text of a redirection). The shell's Ctrl-C draws its
+// prompt at once while a program still runs: once Readline has been seen to read key by key
+// here, a prompt is Readline's only when the terminal is out of its line mode again.
+bool Session::wait_for_prompt(const std::string &unsent)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kPromptTimeoutMs);
+    for (;;) {
+        if (seen_.find(prompt_, owed_from_) != std::string::npos ||
+            seen_.find("\n" + kDocPrompt, owed_from_) != std::string::npos) {
+            const bool by_key = reading_keys();
+            readline_seen_ = readline_seen_ || by_key;
+            if (by_key || !readline_seen_) {
+                owed_ = false;
+                return true;
+            }
+        }
+        const int left = ms_left(deadline);
+        if (left == 0 || !read_some(left))
+            break;
+    }
+    ADD_FAILURE() << "pty driver: "
+                  << (closed_ ? "the terminal closed"
+                              : "no prompt within " + std::to_string(kPromptTimeoutMs) + " ms")
+                  << " after the last line (\"" << visible(prompt_) << "\", or \"" << kDocPrompt
+                  << "\" at the start of a line, with Readline reading); not sent: \""
+                  << visible(unsent) << "\"\n"
+                  << report();
+    return false;
+}
+
+bool Session::write_all(const std::string &bytes)
 {
     sent_ += bytes;
     std::size_t done = 0;
@@ -188,10 +285,13 @@ void Session::send(const std::string &bytes)
         // The terminal's input queue is full: take its output meanwhile so the shell can go on.
         read_some(10);
     }
-    if (done < bytes.size())
+    if (done < bytes.size()) {
         ADD_FAILURE() << "pty driver: could only send " << done << " of " << bytes.size()
                       << " bytes\n"
                       << report();
+        return false;
+    }
+    return true;
 }
 
 bool Session::read_some(int timeout_ms)
@@ -234,6 +334,23 @@ bool Session::expect(const std::string &text, int timeout_ms)
             return false;
         }
     }
+}
+
+bool Session::expect_line_mode(int timeout_ms)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (reading_keys()) {
+        // The mode changes without a byte of output: look again now and then.
+        const int left = ms_left(deadline);
+        if (left == 0) {
+            ADD_FAILURE() << "pty driver: the terminal still out of its line mode after "
+                          << timeout_ms << " ms\n"
+                          << report();
+            return false;
+        }
+        read_some(left < 10 ? left : 10);
+    }
+    return true;
 }
 
 void Session::pump(int ms)
@@ -308,9 +425,9 @@ pid_t Session::pid() const
 
 std::string Session::report() const
 {
-    return "--- sent ---\n" + visible(sent_) + "\n--- screen (" + std::to_string(seen_.size()) +
-           " bytes, mark at " + std::to_string(mark_) + ") ---\n" + visible(seen_) +
-           "\n--- end ---";
+    return "--- prompt ---\n" + visible(prompt_) + "\n--- sent ---\n" + visible(sent_) +
+           "\n--- screen (" + std::to_string(seen_.size()) + " bytes, mark at " +
+           std::to_string(mark_) + ") ---\n" + visible(seen_) + "\n--- end ---";
 }
 
 } // namespace ptyt

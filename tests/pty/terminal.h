@@ -16,7 +16,8 @@ class Session
     // HOME=<scratch>, PATH=/usr/local/bin:/usr/bin:/bin, LC_ALL=C, then `env` ("K=V" entries
     // overriding those). cwd: `cwd`, or the scratch directory when empty. `argv`: the program
     // and its arguments in place of the shell (for a shell started by another program); the
-    // shell's path is in TINDLE of its environment.
+    // shell's path is in TINDLE of its environment. The session's prompt is at first the
+    // working directory and "$ ".
     explicit Session(std::vector<std::string> env = {}, std::string cwd = "",
                      std::vector<std::string> argv = {});
     ~Session(); // kills and reaps the shell if still running, removes the scratch directory
@@ -24,11 +25,24 @@ class Session
     Session &operator=(const Session &) = delete;
 
     // Raw bytes: "\x03" Ctrl-C, "\x1c" Ctrl-\, "\x04" Ctrl-D, "\x1b[A" up arrow, "\r" Enter.
-    void send(const std::string &bytes);
+    // A key that Readline reads (any control byte but Enter and the three keys that send a
+    // signal: Ctrl-D, Tab, Backspace, an arrow...) waits until Readline reads again: after an
+    // Enter, for the session's prompt or a document's "> " at the start of a line, and, where
+    // Readline has been seen to read key by key, for the terminal out of its line mode. Sent
+    // sooner, the line mode could take it for its own (Ctrl-D: Readline gets a NUL). No prompt
+    // within 5 s: a test failure with the report, the rest unsent, and false.
+    bool send(const std::string &bytes);
+    // The prompt that send waits for from now on (after a cd; run_line sets it).
+    void set_prompt(const std::string &prompt);
+    const std::string &prompt() const;
     // Waits until `text` appears in the output received after the previous successful match.
     // On timeout (or when the terminal closes first): a test failure showing what was sent and
     // the whole screen text so far, and false.
     bool expect(const std::string &text, int timeout_ms = 5000);
+    // Waits until the terminal is in its line mode, where Enter ends a line: as Readline leaves
+    // it with the line or the end of input, for a program that reads lines. On timeout: a test
+    // failure with the report, and false.
+    bool expect_line_mode(int timeout_ms = 5000);
     // Reads whatever arrives within `ms` (to look at since_mark() after a quiet spell).
     void pump(int ms);
     std::string screen() const;     // everything received so far
@@ -43,6 +57,10 @@ class Session
 
   private:
     bool read_some(int timeout_ms); // false once the terminal is closed and drained
+    bool write_all(const std::string &bytes);
+    void owe_prompt();
+    bool reading_keys() const; // the terminal out of its line mode, as Readline sets it
+    bool wait_for_prompt(const std::string &unsent);
     std::string report() const;
 
     std::string dir_;
@@ -55,10 +73,16 @@ class Session
     std::string seen_;
     std::size_t mark_ = 0;
     std::string sent_;
+    std::string prompt_;
+    // A prompt is owed from here in seen_ on: what came before was drawn before the last line.
+    bool owed_ = true;
+    std::size_t owed_from_ = 0;
+    bool readline_seen_ = false; // the terminal out of its line mode at a prompt or an Enter
 };
 
 // Types `line` and Enter, and waits for `prompt` on a line of its own after it (a prompt
-// redrawn on the same line starts with a carriage return instead).
+// redrawn on the same line starts with a carriage return instead): the session's prompt from
+// then on.
 bool run_line(Session &s, const std::string &line, const std::string &prompt);
 
 // Bytes with control characters made visible, for failure messages.

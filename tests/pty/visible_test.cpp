@@ -78,6 +78,7 @@ TEST(Visible, ThePromptShowsControlBytesOfTheDirectoryNameVisibly)
         ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
         ptyt::Session s({"LC_ALL=" + row.locale, "NAME=" + row.name}, dir);
         const std::string prompt = names.base + "/" + row.shown + "$ ";
+        s.set_prompt(prompt);
         ASSERT_TRUE(s.expect(prompt));
         // The first prompt is all the shell has sent.
         EXPECT_EQ(s.screen(), prompt) << ptyt::visible(s.screen());
@@ -107,6 +108,7 @@ TEST(Visible, CdIntoADirectoryWithATitleSequenceInItsName)
     ASSERT_TRUE(s.expect("cd x^[]0;owned^G/"));
     s.send("\r");
     const std::string moved = names.base + "/x^[]0;owned^G$ ";
+    s.set_prompt(moved);
     EXPECT_TRUE(s.expect("\r\n" + moved));
     s.send("pwd\r");
     EXPECT_TRUE(s.expect("\r\n" + names.base + "/" + name + "\r\n" + moved));
@@ -140,9 +142,9 @@ TEST(Visible, ACompletionListShowsControlBytesOfTheNamesVisibly)
         ptyt::Session s({"LC_ALL=" + row.locale}, names.base);
         const std::string prompt = names.base + "$ ";
         ASSERT_TRUE(s.expect(prompt));
-        // The first Tab adds nothing to "a"; the second lists the names.
+        // The first Tab adds nothing to "a" and rings the bell; the second lists the names.
         s.send("cat a\t");
-        s.pump(100);
+        ASSERT_TRUE(s.expect("cat a\x07"));
         s.send("\t");
         EXPECT_TRUE(s.expect("\r\n" + prompt + "cat a"));
         const std::string listing = s.screen().substr(prompt.size());
@@ -155,7 +157,9 @@ TEST(Visible, ACompletionListShowsControlBytesOfTheNamesVisibly)
         std::erase(quiet, '\r');
         std::erase(quiet, '\n');
         EXPECT_FALSE(has_control(quiet)) << ptyt::visible(listing);
-        s.send("\x03\x04");
+        s.send("\x03");
+        EXPECT_TRUE(s.expect("\n" + prompt));
+        s.send("\x04");
         EXPECT_EQ(s.wait_exit(), 0);
     }
 }
