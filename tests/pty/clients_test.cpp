@@ -171,9 +171,13 @@ TEST(Clients, AShellStartedInTheBackgroundWaitsForTheForeground)
     // -b: bash says at once that a job stopped.
     ptyt::Session s({"PS1=job-shell> "}, "", {"/bin/bash", "--norc", "--noprofile", "-i", "-b"});
     ASSERT_TRUE(s.expect("job-shell> "));
+    const std::size_t from = s.screen().size();
     s.send("\"$TINDLE\" &\r");
-    ASSERT_TRUE(s.expect("job-shell> "));
     ASSERT_TRUE(s.expect("Stopped"));
+    // bash's next prompt comes before or after what it says of the job.
+    if (s.screen().find("job-shell> ", from) > s.screen().find("Stopped", from)) {
+        ASSERT_TRUE(s.expect("job-shell> "));
+    }
     s.send("fg\r");
     const std::string prompt = s.dir() + "$ ";
     ASSERT_TRUE(s.expect(prompt));
