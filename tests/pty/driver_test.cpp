@@ -11,7 +11,6 @@
 namespace
 {
 
-const char *const kCtrlC = "\x03";
 const char *const kCtrlD = "\x04";
 
 // The program has started, so its line is no longer Readline's: the key waits for the prompt.
@@ -25,16 +24,15 @@ TEST(Driver, AKeyForReadlineWaitsForThePromptAfterTheLine)
     EXPECT_EQ(s.wait_exit(), 3);
 }
 
-// The shell's Ctrl-C draws the prompt at once while the program goes on (it ignores the key):
-// Readline reads again only once the program has ended.
-TEST(Driver, APromptDrawnWhileAProgramRunsIsNotYetReadlines)
+// Ctrl-D at a document's "> " hands the line over as Enter does: the next key waits too.
+TEST(Driver, AKeyAfterCtrlDEndedADocumentWaitsForThePrompt)
 {
     ptyt::Session s;
     ASSERT_TRUE(s.expect(s.prompt()));
-    s.send("sh -c 'trap \"\" INT; echo started; sleep 0.3; exit 4'\r");
-    ASSERT_TRUE(s.expect("\nstarted"));
-    s.send(kCtrlC);
-    ASSERT_TRUE(s.expect(s.prompt()));
+    s.send("sh -c 'echo started; sleep 0.3; exit 4' << E\r");
+    ASSERT_TRUE(s.expect("\n> "));
+    s.send(kCtrlD);
+    ASSERT_TRUE(s.expect("started\r\n"));
     EXPECT_TRUE(s.send(kCtrlD));
     EXPECT_EQ(s.wait_exit(), 4);
 }

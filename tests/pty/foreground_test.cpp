@@ -399,7 +399,7 @@ TEST(Foreground, TheWindowSizeIsReadAgainBeforeEachPrompt)
     s.send("cat\r");
     ASSERT_GT(sleeping(s.pid(), "cat", s.pid()), 0);
     s.resize(24, 40);
-    s.send(kCtrlD);
+    s.send_to_program(kCtrlD);
     ASSERT_TRUE(s.expect(prompt));
     s.send("echo " + std::string(60, 'x'));
     EXPECT_TRUE(s.expect("\r<"));

@@ -198,15 +198,30 @@ bool Session::send(const std::string &bytes)
         if (!write_all(bytes.substr(from, i - from)))
             return false;
         from = i;
-        // Enter hands the line over; so did another key (Ctrl-D ends a document) where the
-        // terminal is back in its line mode. Readline's next prompt comes after all the shell
-        // has written so far.
-        if (enter || (!owed_ && readline_seen_ && !reading_keys()))
-            owe_prompt();
+        // Readline's next prompt comes after all that the shell has written so far: after the
+        // Enter that hands a line over, or once the terminal is back in its line mode, where
+        // another key did (Ctrl-D ends a document). Readline draws its prompt only once it has
+        // taken the terminal out of that mode.
+        if (enter) {
+            readline_seen_ = readline_seen_ || reading_keys();
+            owed_ = true;
+            owed_from_ = drain();
+        } else if (!owed_ && readline_seen_) {
+            const std::size_t at = drain();
+            if (!reading_keys()) {
+                owed_ = true;
+                owed_from_ = at;
+            }
+        }
         if (!enter && owed_ && !wait_for_prompt(bytes.substr(i)))
             return false;
     }
     return write_all(bytes.substr(from));
+}
+
+void Session::send_to_program(const std::string &bytes)
+{
+    write_all(bytes);
 }
 
 void Session::set_prompt(const std::string &prompt)
@@ -219,15 +234,13 @@ const std::string &Session::prompt() const
     return prompt_;
 }
 
-void Session::owe_prompt()
+std::size_t Session::drain()
 {
-    readline_seen_ = readline_seen_ || reading_keys();
     std::size_t had;
     do {
         had = seen_.size();
     } while (read_some(0) && seen_.size() > had);
-    owed_ = true;
-    owed_from_ = seen_.size();
+    return seen_.size();
 }
 
 bool Session::reading_keys() const
@@ -237,21 +250,15 @@ bool Session::reading_keys() const
 }
 
 // The session's prompt anywhere (it follows output that has no line end), a document's at the
-// start of a line (elsewhere it is the text of a redirection). The shell's Ctrl-C draws its
-// prompt at once while a program still runs: once Readline has been seen to read key by key
-// here, a prompt is Readline's only when the terminal is out of its line mode again.
+// start of a line (elsewhere it is the text of a redirection).
 bool Session::wait_for_prompt(const std::string &unsent)
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds(kPromptTimeoutMs);
     for (;;) {
         if (seen_.find(prompt_, owed_from_) != std::string::npos ||
             seen_.find("\n" + kDocPrompt, owed_from_) != std::string::npos) {
-            const bool by_key = reading_keys();
-            readline_seen_ = readline_seen_ || by_key;
-            if (by_key || !readline_seen_) {
-                owed_ = false;
-                return true;
-            }
+            owed_ = false;
+            return true;
         }
         const int left = ms_left(deadline);
         if (left == 0 || !read_some(left))
@@ -261,8 +268,7 @@ bool Session::wait_for_prompt(const std::string &unsent)
                   << (closed_ ? "the terminal closed"
                               : "no prompt within " + std::to_string(kPromptTimeoutMs) + " ms")
                   << " after the last line (\"" << visible(prompt_) << "\", or \"" << kDocPrompt
-                  << "\" at the start of a line, with Readline reading); not sent: \""
-                  << visible(unsent) << "\"\n"
+                  << "\" at the start of a line); not sent: \"" << visible(unsent) << "\"\n"
                   << report();
     return false;
 }

@@ -27,11 +27,15 @@ class Session
     // Raw bytes: "\x03" Ctrl-C, "\x1c" Ctrl-\, "\x04" Ctrl-D, "\x1b[A" up arrow, "\r" Enter.
     // A key that Readline reads (any control byte but Enter and the three keys that send a
     // signal: Ctrl-D, Tab, Backspace, an arrow...) waits until Readline reads again: after an
-    // Enter, for the session's prompt or a document's "> " at the start of a line, and, where
-    // Readline has been seen to read key by key, for the terminal out of its line mode. Sent
-    // sooner, the line mode could take it for its own (Ctrl-D: Readline gets a NUL). No prompt
-    // within 5 s: a test failure with the report, the rest unsent, and false.
+    // Enter, and where the terminal is back in its line mode when Readline was seen to take it
+    // out (Ctrl-D ended a document, say), for the session's prompt or a document's "> " at the
+    // start of a line. Sent sooner, the line mode could take it for its own (Ctrl-D: Readline
+    // gets a NUL). No prompt within 5 s: a test failure with the report, the rest unsent, and
+    // false.
     bool send(const std::string &bytes);
+    // Bytes for a program that reads the terminal while its line runs (Ctrl-D to end cat's
+    // input), sent at once: the test has seen the program wait for them.
+    void send_to_program(const std::string &bytes);
     // The prompt that send waits for from now on (after a cd; run_line sets it).
     void set_prompt(const std::string &prompt);
     const std::string &prompt() const;
@@ -58,7 +62,7 @@ class Session
   private:
     bool read_some(int timeout_ms); // false once the terminal is closed and drained
     bool write_all(const std::string &bytes);
-    void owe_prompt();
+    std::size_t drain();       // takes in what has come; the size of seen_
     bool reading_keys() const; // the terminal out of its line mode, as Readline sets it
     bool wait_for_prompt(const std::string &unsent);
     std::string report() const;
@@ -77,7 +81,7 @@ class Session
     // A prompt is owed from here in seen_ on: what came before was drawn before the last line.
     bool owed_ = true;
     std::size_t owed_from_ = 0;
-    bool readline_seen_ = false; // the terminal out of its line mode at a prompt or an Enter
+    bool readline_seen_ = false; // the terminal out of its line mode at an Enter
 };
 
 // Types `line` and Enter, and waits for `prompt` on a line of its own after it (a prompt
