@@ -192,21 +192,33 @@ int ox_doc_by_child(const char *stop, t_sink *sink)
     // terminal's wish and show nothing of what is typed next.
     struct termios modes;
     const bool have_modes = tcgetattr(0, &modes) == 0;
+    // The keys act on the reader from its first prompt on, so the slot must
+    // hold its pid before either key's handler runs in the shell: they wait,
+    // blocked, until it does.
+    sigset_t keys;
+    sigset_t before;
+    sigemptyset(&keys);
+    sigaddset(&keys, SIGINT);
+    sigaddset(&keys, SIGQUIT);
+    sigprocmask(SIG_BLOCK, &keys, &before);
     const t_child reader = {0, 1, nullptr, nullptr, nullptr};
     const pid_t pid = ox_fork(&reader, kFork, nullptr);
+    const int err = errno;
+    // In the child: read the document, then end; never back into the shell.
+    if (pid == 0) {
+        sigprocmask(SIG_SETMASK, &before, nullptr);
+        close(lines[0]);
+        ox_child_exit(ox_heredoc_creator(stop, lines[1]));
+    }
+    if (pid != -1)
+        *ox_get_heredoc() = pid;
+    sigprocmask(SIG_SETMASK, &before, nullptr);
     if (pid == -1) {
-        const int err = errno;
         ox_close_pair(lines);
         ox_doc_failed(stop, ox_strerror(err));
         return 1;
     }
-    // In the child: read the document, then end; never back into the shell.
-    if (pid == 0) {
-        close(lines[0]);
-        ox_child_exit(ox_heredoc_creator(stop, lines[1]));
-    }
     close(lines[1]);
-    *ox_get_heredoc() = pid;
     const int spoiled = ox_doc_collect(lines[0], sink);
     const int status = ox_wait(pid);
     *ox_get_heredoc() = 0;
