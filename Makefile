@@ -5,7 +5,8 @@
 # terminal tests again on a build with AddressSanitizer and
 # UndefinedBehaviorSanitizer (build-asan/), a bounded fuzzing run, the
 # end-to-end cases with the shell under valgrind, less the few big-data ones,
-# and a check of the package; one line a step, a step's output when it fails.
+# and a check of the package, after a check of the sources' format (`make
+# format` rewrites them); one line a step, a step's output when it fails.
 # `make valgrind` runs every end-to-end case under valgrind, `make differences
 # SHELL_TO=dash` runs the end-to-end case files under dash (or bash) and lists
 # how it differs, `make fuzz` fuzzes for longer, `make bench` runs the
@@ -41,7 +42,7 @@ test build-tests asan valgrind differences: DEPS += libgtest-dev
 test valgrind: DEPS += valgrind vim
 # The shell the end-to-end cases are compared with.
 differences: DEPS += $(SHELL_TO)
-test: DEPS += clang-rt man-db groff-base lintian tmux
+test: DEPS += clang-rt man-db groff-base lintian tmux clang-format
 pty-soak: DEPS += libgtest-dev clang-rt tmux
 test package: DEPS += build-deps file
 
@@ -103,21 +104,23 @@ ifneq ($(filter test,$(MAKECMDGOALS)),)
 TEST_START := $(shell date +%s)
 endif
 test: deps
-	@$(STEP) 1/7 "build the shell and the tests, plain and with ASan and UBSan" $(LOGS)/build.log \
+	@$(STEP) 1/8 "the sources as .clang-format has them (make format rewrites them)" \
+		$(LOGS)/format.log sh scripts/format.sh check
+	@$(STEP) 2/8 "build the shell and the tests, plain and with ASan and UBSan" $(LOGS)/build.log \
 		$(SUBMAKE) -j2 build-tests asan
-	@$(STEP) 2/7 "unit, end-to-end, terminal and allocation-failure tests" $(LOGS)/tests.log \
+	@$(STEP) 3/8 "unit, end-to-end, terminal and allocation-failure tests" $(LOGS)/tests.log \
 		$(CTEST) --test-dir $(BUILD) -LE valgrind
-	@$(STEP) 3/7 "unit, end-to-end and terminal tests under ASan+UBSan" $(LOGS)/asan-tests.log \
+	@$(STEP) 4/8 "unit, end-to-end and terminal tests under ASan+UBSan" $(LOGS)/asan-tests.log \
 		$(CTEST) --test-dir $(ASAN_BUILD) -L '^(unit|e2e|pty)$$'
-	@$(STEP) 4/7 "build the line fuzzer with clang (build-fuzz/)" $(LOGS)/fuzz-build.log \
+	@$(STEP) 5/8 "build the line fuzzer with clang (build-fuzz/)" $(LOGS)/fuzz-build.log \
 		sh scripts/fuzz.sh 0
-	@$(STEP) 5/7 "fuzzing the line stages (a longer run: make fuzz)" $(LOGS)/fuzz.log \
+	@$(STEP) 6/8 "fuzzing the line stages (a longer run: make fuzz)" $(LOGS)/fuzz.log \
 		sh scripts/fuzz.sh ci
-	@$(STEP) 6/7 "end-to-end cases under valgrind (all of them: make valgrind)" \
+	@$(STEP) 7/8 "end-to-end cases under valgrind (all of them: make valgrind)" \
 		$(LOGS)/valgrind.log $(CTEST) --test-dir $(BUILD) -L valgrind -LE '$(VALGRIND_SLOW)'
-	@$(STEP) 7/7 "the Debian packages: dpkg-buildpackage, lintian, contents, manual page, scripts" \
+	@$(STEP) 8/8 "the Debian packages: dpkg-buildpackage, lintian, contents, manual page, scripts" \
 		$(LOGS)/package.log env JOBS=$(JOBS) sh scripts/check_package.sh $(BUILD)
-	@echo "tindle: make test passed, 7 steps in $$(($$(date +%s) - $(TEST_START))) s"
+	@echo "tindle: make test passed, 8 steps in $$(($$(date +%s) - $(TEST_START))) s"
 
 valgrind: build-tests
 	@cd $(BUILD) && $(CTEST) -L valgrind
@@ -162,3 +165,9 @@ bench:
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz build-bench
+
+# Rewrites the sources as .clang-format has them, with the clang-format that
+# make test's check expects.
+format: DEPS += clang-format
+format: deps
+	@sh scripts/format.sh fix

@@ -47,7 +47,8 @@ struct Makefile {
     std::string dir = scratch::make("tindle-mk");
     Makefile()
     {
-        std::ofstream(dir + "/mk") << "run:\n\t@\"$$TINDLE\"\n\t@read x; echo \"parent read $$x\"\n";
+        std::ofstream(dir + "/mk")
+            << "run:\n\t@\"$$TINDLE\"\n\t@read x; echo \"parent read $$x\"\n";
     }
     ~Makefile()
     {
@@ -91,9 +92,11 @@ TEST(Clients, TheParentLivesOnAndGetsTheTerminalBack)
         std::string after; // what the parent shows once the shell has ended and "hello" is typed
     };
     std::vector<Row> rows = {
-        {"a program, as Python's subprocess.run", {TINDLE_PTY_PARENT, TINDLE_BIN},
+        {"a program, as Python's subprocess.run",
+         {TINDLE_PTY_PARENT, TINDLE_BIN},
          "parent alive, child status 0, holding the terminal"},
-        {"a shell script", {"/bin/sh", "-c", "\"$TINDLE\"; read x; echo \"parent read $x\""},
+        {"a shell script",
+         {"/bin/sh", "-c", "\"$TINDLE\"; read x; echo \"parent read $x\""},
          "parent read hello"},
         {"make run", {"/usr/bin/make", "-s", "-f", mk.dir + "/mk", "run"}, "parent read hello"},
     };
@@ -122,7 +125,9 @@ TEST(Clients, TheParentLivesOnAndGetsTheTerminalBack)
 // However the shell ends, the parent gets the terminal back: here a signal that ends it.
 TEST(Clients, AShellEndedByASignalGivesTheTerminalBack)
 {
-    ptyt::Session s({}, "", {"/bin/sh", "-c", "\"$TINDLE\"; echo \"shell $?\"; read x; echo \"parent read $x\""});
+    ptyt::Session s(
+        {}, "",
+        {"/bin/sh", "-c", "\"$TINDLE\"; echo \"shell $?\"; read x; echo \"parent read $x\""});
     const std::string prompt = s.dir() + "$ ";
     ASSERT_TRUE(s.expect(prompt));
     s.send("sh -c 'kill -USR1 $PPID'\r");

@@ -303,7 +303,8 @@ TEST(Keys, AnInteractiveShellIgnoresSIGTERM)
 // is dropped with 130, its document is never asked for, and the next prompt works.
 TEST(Keys, CtrlCEndsARedirectionsOpenThatWaits)
 {
-    const char *const lines[] = {"cat < fifo", "echo x > fifo", "echo x >> fifo", "cat << E > fifo"};
+    const char *const lines[] = {"cat < fifo", "echo x > fifo", "echo x >> fifo",
+                                 "cat << E > fifo"};
     for (const std::string line : lines) {
         SCOPED_TRACE(line);
         ptyt::Session s;
