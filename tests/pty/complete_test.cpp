@@ -342,7 +342,7 @@ TEST(Complete, ManyNamesAreCountedOnceEach)
     const std::string bin = scratch::make("tindle-many");
     std::vector<std::string> files;
     for (int i = 0; i < 150; ++i) {
-        char name[8];
+        char name[16];
         std::snprintf(name, sizeof name, "zq%03d", i);
         make_file(bin + "/one/" + name, "", 0755);
         make_file(bin + "/two/" + name, "", 0755);
