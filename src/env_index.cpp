@@ -65,6 +65,15 @@ t_sought sought(const char *key)
     return {key, key_prefix(key, len), len < kPrefix};
 }
 
+// The key being sought, remembered for the insertion that may follow.
+t_sought seek_of(t_env_head *h, const char *key)
+{
+    const t_sought want = sought(key);
+    h->sought = key;
+    h->sought_prefix = want.prefix;
+    return want;
+}
+
 // Signed as ox_strcmp(key, node's key).
 int key_cmp(const t_sought *key, const t_list *node)
 {
@@ -117,7 +126,7 @@ t_list **env_head_new(void)
 t_list *env_seek(t_list **head, const char *key, t_env_path path)
 {
     t_env_head *h = head_of(head);
-    const t_sought want = sought(key);
+    const t_sought want = seek_of(h, key);
     t_list *node = nullptr;
     for (int level = h->levels - 1; level >= 0; level--) {
         t_list *next = *link_of(h, node, level);
@@ -136,7 +145,7 @@ t_list *env_seek_from(t_list **head, const char *key, t_env_path path)
 {
     t_env_head *h = head_of(head);
     t_env_finger *finger = &h->finger;
-    const t_sought want = sought(key);
+    const t_sought want = seek_of(h, key);
     t_list *last = finger->last;
     const int past_last = last != nullptr ? key_cmp(&want, last) : -1;
     // Between the previous key and the node after it: after the nodes the
@@ -190,10 +199,11 @@ t_list *ox_env_node(t_env_head *h, int *levels)
     return static_cast<t_list *>(ox_calloc(1, size));
 }
 
-void ox_env_hold(t_list *node, t_env *entry)
+void ox_env_hold(t_env_head *h, t_list *node, t_env *entry)
 {
     node->content = entry;
-    reinterpret_cast<t_env_node *>(node)->prefix = sought(entry->key).prefix;
+    reinterpret_cast<t_env_node *>(node)->prefix =
+        entry->key == h->sought ? h->sought_prefix : sought(entry->key).prefix;
 }
 
 // Before the first node not below its key: before any entry of the same
@@ -232,7 +242,7 @@ void env_link(t_list **head, t_env_path path, t_env *var)
         ox_malloc_failed();
         return;
     }
-    ox_env_hold(node, var);
+    ox_env_hold(h, node, var);
     ox_env_put(h, path, node, levels);
 }
 
@@ -259,7 +269,7 @@ int env_insert(t_list **head, t_env_path path, char *key, char *value)
     }
     entry->key = key;
     entry->value = value;
-    ox_env_hold(node, entry);
+    ox_env_hold(h, node, entry);
     ox_env_put(h, path, node, levels);
     return 0;
 }

@@ -29,6 +29,10 @@ struct s_env_head {
     unsigned int draw;          // state of the level draw
     t_env_finger finger;        // add_sort's
     unsigned long changes;      // see env_changes
+    // The key of the last search and the first bytes it was weighed by: the
+    // insertion that follows a search (at its path) takes them from here.
+    const char *sought;
+    unsigned long long sought_prefix;
 };
 typedef s_env_head t_env_head;
 
