@@ -15,6 +15,7 @@
 #include "process.h"
 #include "reader.h"
 #include "redir.h"
+#include "signals.h"
 #include "sink.h"
 #include "source.h"
 
@@ -195,12 +196,8 @@ int ox_doc_by_child(const char *stop, t_sink *sink)
     // The keys act on the reader from its first prompt on, so the slot must
     // hold its pid before either key's handler runs in the shell: they wait,
     // blocked, until it does.
-    sigset_t keys;
     sigset_t before;
-    sigemptyset(&keys);
-    sigaddset(&keys, SIGINT);
-    sigaddset(&keys, SIGQUIT);
-    sigprocmask(SIG_BLOCK, &keys, &before);
+    ox_keys_block(&before);
     const t_child reader = {0, 1, nullptr, nullptr, nullptr};
     const pid_t pid = ox_fork(&reader, kFork, nullptr);
     const int err = errno;

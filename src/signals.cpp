@@ -16,13 +16,9 @@ namespace
 // screen state half updated, and write the typed text a second time.
 void ox_redisplay_unshared(void)
 {
-    sigset_t keys;
     sigset_t old;
 
-    sigemptyset(&keys);
-    sigaddset(&keys, SIGINT);
-    sigaddset(&keys, SIGQUIT);
-    sigprocmask(SIG_BLOCK, &keys, &old);
+    ox_keys_block(&old);
     ox_edit()->redisplay();
     sigprocmask(SIG_SETMASK, &old, nullptr);
 }
@@ -82,6 +78,16 @@ void ox_quit(int num, siginfo_t *info, void *context)
 unsigned long ox_ctrlc_count(void)
 {
     return static_cast<unsigned long>(g_ctrlc);
+}
+
+void ox_keys_block(sigset_t *before)
+{
+    sigset_t keys;
+
+    sigemptyset(&keys);
+    sigaddset(&keys, SIGINT);
+    sigaddset(&keys, SIGQUIT);
+    sigprocmask(SIG_BLOCK, &keys, before);
 }
 
 void ox_keys_init(int session, int interactive)

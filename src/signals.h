@@ -26,5 +26,9 @@ void ox_ctrlc(int num);
 unsigned long ox_ctrlc_count(void);
 void ox_quit(int num, siginfo_t *info, void *context);
 
+// Holds both keys' handlers back until the mask saved in `before` is put
+// back.
+void ox_keys_block(sigset_t *before);
+
 // The here-document child slot, which the handlers read, is the
 // here-documents' (redir.h: ox_get_heredoc).

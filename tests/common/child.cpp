@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -69,24 +70,48 @@ int decode_status(int ws)
     return -1;
 }
 
+std::vector<Proc> processes()
+{
+    std::vector<Proc> all;
+    std::error_code ec;
+    for (const auto &e : std::filesystem::directory_iterator("/proc", ec)) {
+        std::ifstream f(e.path() / "stat");
+        std::string stat;
+        if (!f || !std::getline(f, stat))
+            continue;
+        // pid (comm) state ppid pgrp session ...
+        const auto open = stat.find('(');
+        const auto close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos)
+            continue;
+        Proc p;
+        int pgrp = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %c %d %d %d", &p.state, &p.ppid, &pgrp,
+                        &p.session) != 4)
+            continue;
+        p.pid = std::atoi(stat.c_str());
+        p.comm = stat.substr(open + 1, close - open - 1);
+        all.push_back(p);
+    }
+    return all;
+}
+
+long waiting_call(pid_t pid)
+{
+    std::ifstream f("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    if (!(f >> number))
+        return -1;
+    return number;
+}
+
 pid_t sleeping_child(pid_t parent, int timeout_ms)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     while (std::chrono::steady_clock::now() < deadline) {
-        std::error_code ec;
-        for (const auto &e : std::filesystem::directory_iterator("/proc", ec)) {
-            std::ifstream f(e.path() / "stat");
-            std::string stat;
-            if (!f || !std::getline(f, stat))
-                continue;
-            const auto paren = stat.rfind(')');
-            int ppid = 0;
-            char state = 0;
-            if (paren != std::string::npos &&
-                std::sscanf(stat.c_str() + paren + 1, " %c %d", &state, &ppid) == 2 &&
-                ppid == parent && state == 'S')
-                return std::stoi(e.path().filename().string());
-        }
+        for (const Proc &p : processes())
+            if (p.ppid == parent && p.state == 'S')
+                return p.pid;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return -1;

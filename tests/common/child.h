@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <sys/types.h>
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,21 @@ struct Setup {
 
 // Exit code, or 128+N after signal N; -1 for anything else.
 int decode_status(int ws);
+
+// A process as /proc shows it.
+struct Proc {
+    pid_t pid = -1;
+    char state = 0;
+    pid_t ppid = 0;
+    pid_t session = 0;
+    std::string comm;
+};
+
+// Every process whose stat could be read; one that ended meanwhile is left out.
+std::vector<Proc> processes();
+
+// The number of the system call `pid` waits in, or -1.
+long waiting_call(pid_t pid);
 
 // A child of `parent` that sleeps (blocked in a read, as a document's reader
 // is), or -1 after timeout_ms.

@@ -1,6 +1,7 @@
 // The terminal held as a shell holds it: each line's programs in a foreground process group of
 // their own, the terminal and its modes taken back after the line, and given back whole when
 // the shell ends.
+#include "child.h"
 #include "messages.h"
 #include "terminal.h"
 
@@ -32,39 +33,8 @@ const char *const kCtrlBackslash = "\x1c";
 const char *const kCtrlD = "\x04";
 const char *const kCtrlZ = "\x1a";
 
-struct Proc {
-    pid_t pid = -1;
-    char state = 0;
-    pid_t ppid = 0;
-    pid_t session = 0;
-    std::string comm;
-};
-
-std::vector<Proc> processes()
-{
-    std::vector<Proc> all;
-    std::error_code ec;
-    for (const auto &e : std::filesystem::directory_iterator("/proc", ec)) {
-        std::ifstream f(e.path() / "stat");
-        std::string stat;
-        if (!f || !std::getline(f, stat))
-            continue;
-        // pid (comm) state ppid pgrp session ...
-        const auto open = stat.find('(');
-        const auto close = stat.rfind(')');
-        if (open == std::string::npos || close == std::string::npos)
-            continue;
-        Proc p;
-        int pgrp = 0;
-        if (std::sscanf(stat.c_str() + close + 1, " %c %d %d %d", &p.state, &p.ppid, &pgrp,
-                        &p.session) != 4)
-            continue;
-        p.pid = std::atoi(stat.c_str());
-        p.comm = stat.substr(open + 1, close - open - 1);
-        all.push_back(p);
-    }
-    return all;
-}
+using child::Proc;
+using child::processes;
 
 // A process of the terminal's session named `comm` (and a child of `parent` unless that is 0)
 // that sleeps, as a program blocked reading the terminal does; -1 and a failure after the
@@ -92,9 +62,8 @@ pid_t sleeping(pid_t session, const std::string &comm, pid_t parent = 0, int tim
 // Whether pid is blocked in an open (openat on x86_64, or open), as a FIFO's open waits.
 bool in_open(pid_t pid)
 {
-    std::ifstream f("/proc/" + std::to_string(pid) + "/syscall");
-    long nr = -1;
-    return f >> nr && (nr == 257 || nr == 2);
+    const long nr = child::waiting_call(pid);
+    return nr == 257 || nr == 2;
 }
 
 bool wait_in_open(pid_t pid, int timeout_ms = 5000)

@@ -1,4 +1,5 @@
 // Ctrl-C and Ctrl-\ at the prompt and while a program runs, at a terminal.
+#include "child.h"
 #include "messages.h"
 #include "terminal.h"
 
@@ -9,7 +10,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -36,26 +36,11 @@ void expect_no_echoed_keys(const std::string &screen)
 // True once `parent` has a child whose command name is `comm` (it has called execve).
 bool wait_for_child(pid_t parent, const std::string &comm, int timeout_ms)
 {
-    namespace fs = std::filesystem;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     while (std::chrono::steady_clock::now() < deadline) {
-        std::error_code ec;
-        for (const auto &e : fs::directory_iterator("/proc", ec)) {
-            std::ifstream f(e.path() / "stat");
-            std::string stat;
-            if (!f || !std::getline(f, stat))
-                continue;
-            // pid (comm) state ppid ...
-            const auto open = stat.find('(');
-            const auto close = stat.rfind(')');
-            if (open == std::string::npos || close == std::string::npos)
-                continue;
-            int ppid = 0;
-            char state = 0;
-            if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 &&
-                ppid == parent && stat.substr(open + 1, close - open - 1) == comm)
+        for (const child::Proc &p : child::processes())
+            if (p.ppid == parent && p.comm == comm)
                 return true;
-        }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ADD_FAILURE() << "no child \"" << comm << "\" of " << parent << " within " << timeout_ms
@@ -67,31 +52,11 @@ bool wait_for_child(pid_t parent, const std::string &comm, int timeout_ms)
 // nobody opens from the other end).
 bool wait_for_open(pid_t session, int timeout_ms)
 {
-    namespace fs = std::filesystem;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     while (std::chrono::steady_clock::now() < deadline) {
-        std::error_code ec;
-        for (const auto &e : fs::directory_iterator("/proc", ec)) {
-            std::ifstream f(e.path() / "stat");
-            std::string stat;
-            if (!f || !std::getline(f, stat))
-                continue;
-            // pid (comm) state ppid pgrp session ...
-            const auto close = stat.rfind(')');
-            char state = 0;
-            int ppid = 0;
-            int pgrp = 0;
-            int sid = 0;
-            if (close == std::string::npos ||
-                std::sscanf(stat.c_str() + close + 1, " %c %d %d %d", &state, &ppid, &pgrp, &sid) !=
-                    4 ||
-                sid != session || state != 'S')
-                continue;
-            std::ifstream call(e.path() / "syscall");
-            long number = -1;
-            if (call >> number && number == SYS_openat)
+        for (const child::Proc &p : child::processes())
+            if (p.session == session && p.state == 'S' && child::waiting_call(p.pid) == SYS_openat)
                 return true;
-        }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ADD_FAILURE() << "no process of session " << session << " waits in an open within "
